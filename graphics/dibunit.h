@@ -1,0 +1,113 @@
+// TDIBUnit: the one bitmap surface type. Pixels are stored as a Windows DIB:
+// rows bottom-up, each padded to a multiple of 4 bytes, 24-bit pixels as
+// blue, green, red (32-bit adds alpha).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "graphics/geometry.h"
+
+namespace plat {
+class File;
+}
+
+// The 40-byte BITMAPINFOHEADER, field by field.
+struct TBitmapInfoHeader {
+    std::uint32_t biSize = 40;
+    std::int32_t biWidth = 0;
+    std::int32_t biHeight = 0;
+    std::uint16_t biPlanes = 1;
+    std::uint16_t biBitCount = 0;
+    std::uint32_t biCompression = 0;
+    std::uint32_t biSizeImage = 0;
+    std::int32_t biXPelsPerMeter = 0;
+    std::int32_t biYPelsPerMeter = 0;
+    std::uint32_t biClrUsed = 0;
+    std::uint32_t biClrImportant = 0;
+
+    static constexpr std::size_t kBytes = 40;
+};
+
+// Header plus the 1024-byte colour table (or the three masks of 32-bit units).
+struct TBitmapInfo {
+    TBitmapInfoHeader Header;
+    std::array<std::uint8_t, 1024> Colors {};
+};
+
+class TDIBUnit {
+public:
+    TDIBUnit() = default;
+    TDIBUnit(const TDIBUnit&) = delete;
+    TDIBUnit& operator=(const TDIBUnit&) = delete;
+
+    // Storage kind; ignored once the unit has pixels.
+    void SetUseDIBSection(bool use);
+    // Zeroed 24-bit pixels; nothing when the unit already has a width.
+    void Create(int width, int height, int bits);
+
+    // Record loading from a handle positioned at the record (BM, BC or JFIF).
+    void Load(plat::File& handle) { LoadFromHandle(handle, 0, false); }
+    void LoadSized(plat::File& handle, int size) { LoadFromHandle(handle, size, false); }
+    void LoadAndClose(plat::File& handle) { LoadFromHandle(handle, 0, true); }
+    void LoadFromHandle(plat::File& handle, int size, bool closeHandle);
+
+    std::unique_ptr<TDIBUnit> Clone() const;
+    std::unique_ptr<TDIBUnit> Resize(int width, int height) const;
+
+    void ResetDirty();
+    void UniteDirtyRect(int left, int top, int right, int bottom);
+    void AddDirty(int x, int y, int width, int height);
+    bool DirtyEmpty() const { return MaxX < MinX || MaxY < MinY; }
+
+    // Row y counted from the top, clamped to the unit; null when it has no rows.
+    std::uint8_t* ScanLine(int y);
+    const std::uint8_t* ScanLine(int y) const;
+    std::uint8_t* Palette() { return Info.Colors.data(); }
+    TBitmapInfo& BitmapInfo() { return Info; }
+    int BitCount() const { return Info.Header.biBitCount; }
+    void Clear();
+
+    // Decodes a TX04 stream into dst. Returns -1 for a missing "TX0"
+    // signature, 0 for another version, else W x H. Stops at the end of src or
+    // of dst, whichever comes first; never writes past dst.
+    static int DecodeTX04(std::span<const std::uint8_t> src, std::span<std::uint8_t> dst);
+
+    // The pixel memory (Stride x Height bytes and any spare bytes after them).
+    std::span<std::uint8_t> PixelBytes() { return Pixels; }
+    std::span<const std::uint8_t> PixelBytes() const { return Pixels; }
+
+    int Width = 0;
+    int Height = 0;
+    int Stride = 0;
+    int BytesPerPixel = 0;
+    int HasAlpha = 0;
+    TBitmapInfo Info;
+    bool Alpha = false;
+    bool UseDIBSection = false;
+    std::uint8_t* Bits = nullptr;
+    std::string Name;
+    std::string SourceName;
+    int SourceIndex = 0;
+    int X = 0;
+    int Y = 0;
+    TRect ClipSrcRect;
+    int ClipDstX = 0;
+    int ClipDstY = 0;
+    TRect ClipDstRect;
+    int MinX = 2000;
+    int MinY = 2000;
+    int MaxX = 0;
+    int MaxY = 0;
+
+private:
+    // Replaces the pixel memory with count zeroed bytes and points Bits at it.
+    void allocatePixels(std::size_t count);
+    void releasePixels();
+
+    std::vector<std::uint8_t> Pixels;
+};

@@ -1,0 +1,64 @@
+#include "platform/dialogs.h"
+
+#include <SDL.h>
+
+#include "platform/text.h"
+
+namespace plat {
+namespace {
+
+std::string toUtf8OrRaw(std::string_view cp932) {
+    auto utf8 = cp932ToUtf8(cp932);
+    return utf8 ? *utf8 : std::string(cp932);
+}
+
+class SdlDialogs : public Dialogs {
+public:
+    void showMessage(std::string_view text) override {
+        const std::string body = toUtf8OrRaw(text);
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "", body.c_str(), nullptr);
+    }
+
+    Answer askOkCancel(std::string_view title, std::string_view text) override {
+        const std::string caption = toUtf8OrRaw(title);
+        const std::string body = toUtf8OrRaw(text);
+        const SDL_MessageBoxButtonData buttons[] = {
+            {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "OK"},
+            {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Cancel"},
+        };
+        SDL_MessageBoxData box {};
+        box.flags = SDL_MESSAGEBOX_INFORMATION;
+        box.title = caption.c_str();
+        box.message = body.c_str();
+        box.numbuttons = 2;
+        box.buttons = buttons;
+        int pressed = 0;
+        if (SDL_ShowMessageBox(&box, &pressed) != 0) return Answer::Cancel;
+        return pressed == 1 ? Answer::Ok : Answer::Cancel;
+    }
+};
+
+SdlDialogs& sdlDialogs() {
+    static SdlDialogs sink;
+    return sink;
+}
+
+Dialogs* currentSink = nullptr;
+
+}  // namespace
+
+Dialogs& dialogs() { return currentSink ? *currentSink : sdlDialogs(); }
+
+ScopedDialogs::ScopedDialogs(Dialogs& sink) : previous_(currentSink) { currentSink = &sink; }
+
+ScopedDialogs::~ScopedDialogs() { currentSink = previous_; }
+
+Answer RecordingDialogs::askOkCancel(std::string_view title, std::string_view text) {
+    questions.push_back(std::string(title) + "|" + std::string(text));
+    if (answers.empty()) return Answer::Ok;
+    const Answer a = answers.front();
+    answers.pop_front();
+    return a;
+}
+
+}  // namespace plat

@@ -1,0 +1,120 @@
+#include "platform/text.h"
+
+#include <iconv.h>
+
+#include <bit>
+#include <cerrno>
+#include <memory>
+
+namespace plat {
+
+static_assert(std::endian::native == std::endian::little, "UTF-32LE conversion assumes a little-endian host");
+
+std::string foldBytesUpper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = asciiUpper(c);
+    return out;
+}
+
+bool equalBytesNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (asciiUpper(a[i]) != asciiUpper(b[i])) return false;
+    return true;
+}
+
+int compareTextNoCase(std::string_view a, std::string_view b) {
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        const bool leadA = isLeadByte(a[i]) && i + 1 < a.size();
+        const bool leadB = isLeadByte(b[j]) && j + 1 < b.size();
+        if (leadA || leadB) {
+            const unsigned ca = leadA ? (static_cast<std::uint8_t>(a[i]) << 8) | static_cast<std::uint8_t>(a[i + 1])
+                                      : static_cast<std::uint8_t>(asciiUpper(a[i]));
+            const unsigned cb = leadB ? (static_cast<std::uint8_t>(b[j]) << 8) | static_cast<std::uint8_t>(b[j + 1])
+                                      : static_cast<std::uint8_t>(asciiUpper(b[j]));
+            if (ca != cb) return ca < cb ? -1 : 1;
+            i += leadA ? 2 : 1;
+            j += leadB ? 2 : 1;
+            continue;
+        }
+        const auto ca = static_cast<std::uint8_t>(asciiUpper(a[i]));
+        const auto cb = static_cast<std::uint8_t>(asciiUpper(b[j]));
+        if (ca != cb) return ca < cb ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size()) return 1;
+    if (j < b.size()) return -1;
+    return 0;
+}
+
+std::string upperTextDbcs(std::string_view s) {
+    std::string out(s);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (isLeadByte(out[i])) {
+            ++i;
+            continue;
+        }
+        out[i] = asciiUpper(out[i]);
+    }
+    return out;
+}
+
+std::size_t lastSeparator(std::string_view s, std::string_view separators) {
+    std::size_t found = std::string_view::npos;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (isLeadByte(s[i])) {
+            ++i;
+            continue;
+        }
+        if (separators.find(s[i]) != std::string_view::npos) found = i;
+    }
+    return found;
+}
+
+namespace {
+
+struct IconvCloser {
+    void operator()(iconv_t cd) const { iconv_close(cd); }
+};
+
+// Converts through iconv; nullopt on an invalid or incomplete sequence.
+template <typename Out>
+std::optional<Out> convert(const char* to, const char* from, std::string_view in) {
+    iconv_t raw = iconv_open(to, from);
+    if (raw == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    std::unique_ptr<std::remove_pointer_t<iconv_t>, IconvCloser> cd(raw);
+
+    std::string bytes(in.size() * 4 + 16, '\0');
+    char* inPtr = const_cast<char*>(in.data());
+    std::size_t inLeft = in.size();
+    char* outPtr = bytes.data();
+    std::size_t outLeft = bytes.size();
+    while (inLeft > 0) {
+        if (iconv(cd.get(), &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) {
+            if (errno != E2BIG) return std::nullopt;
+            const std::size_t used = bytes.size() - outLeft;
+            bytes.resize(bytes.size() * 2);
+            outPtr = bytes.data() + used;
+            outLeft = bytes.size() - used;
+        }
+    }
+    bytes.resize(bytes.size() - outLeft);
+    Out out(bytes.size() / sizeof(typename Out::value_type), typename Out::value_type{});
+    std::char_traits<char>::copy(reinterpret_cast<char*>(out.data()), bytes.data(), out.size() * sizeof(out[0]));
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::string> cp932ToUtf8(std::string_view cp932) { return convert<std::string>("UTF-8", "CP932", cp932); }
+
+std::optional<std::string> utf8ToCp932(std::string_view utf8) { return convert<std::string>("CP932", "UTF-8", utf8); }
+
+std::optional<std::u32string> cp932ToUtf32(std::string_view cp932) {
+    return convert<std::u32string>("UTF-32LE", "CP932", cp932);
+}
+
+}  // namespace plat
