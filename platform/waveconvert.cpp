@@ -4,7 +4,6 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
 
@@ -46,9 +45,14 @@ struct WaveConverter::State {
             const AVSampleFormat outFormat = out.bits == 8 ? AV_SAMPLE_FMT_U8 : AV_SAMPLE_FMT_S16;
             AVChannelLayout inLayout = in->ch_layout;
             if (swr_alloc_set_opts2(&swr, &outLayout, outFormat, out.rate, &inLayout,
-                                    static_cast<AVSampleFormat>(in->format), in->sample_rate, 0, nullptr) < 0 ||
-                swr_init(swr) < 0)
+                                    static_cast<AVSampleFormat>(in->format), in->sample_rate, 0, nullptr) < 0)
                 return false;
+            // Mono sounds at full level in both channels, as the mixer plays it.
+            if (in->ch_layout.nb_channels == 1 && out.channels == 2) {
+                const double both[2] = {1.0, 1.0};
+                if (swr_set_matrix(swr, both, 1) < 0) return false;
+            }
+            if (swr_init(swr) < 0) return false;
         }
         const int room = swr_get_out_samples(swr, in ? in->nb_samples : 0);
         if (room < 0) return false;
