@@ -111,6 +111,7 @@ TEST(Exports, WithoutAnEngineEveryCallAnswersNotInitialized) {
 }
 
 TEST(Exports, AnswersOfAnEngineUnderTheDummyDriver) {
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     ScratchFiles files;
     Library lib;
     ASSERT_TRUE(lib.loaded());
