@@ -151,8 +151,9 @@ void TSoundChannel::StreamThreadProc(std::shared_ptr<plat::EventGroup> events,
             break;
         }
     }
-    events->close();
+    // Free before the waiters are told that this thread waits no more.
     playing_ = false;
+    events->close();
 }
 
 void TSoundChannel::Stop() { StopPlay(false); }
