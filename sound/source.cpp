@@ -215,6 +215,11 @@ std::int32_t ChannelSource::Start(std::int32_t loops) {
     }
     if (!file_) file_ = plat::File::openRead(fileName_);
     if (!file_) return srOpenFailed;
+    // A stop closed the conversion; a new play opens it again.
+    if (kind_ == SourceKind::Converted && !converter_) {
+        converter_ = plat::WaveConverter::open(sourceFormat_, outFormat_);
+        if (!converter_) return srOpenFailed;
+    }
     if (converter_) {
         std::vector<std::uint8_t> discard;
         converter_->finish(discard);
