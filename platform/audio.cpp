@@ -159,13 +159,6 @@ void SoundBuffer::setNotifications(std::shared_ptr<EventGroup> events, std::vect
     positions_ = std::move(positions);
 }
 
-float SoundBuffer::sampleAt(std::size_t frame, int channel) const {
-    const std::size_t at = frame * static_cast<std::size_t>(format_.blockAlign()) +
-                           static_cast<std::size_t>(channel * format_.bits / 8);
-    if (format_.bits == 8) return static_cast<float>((static_cast<int>(bytes_[at]) - 128) * 256);
-    return static_cast<float>(static_cast<std::int16_t>(bytes_[at] | (bytes_[at + 1] << 8)));
-}
-
 void SoundBuffer::signalAt(std::uint32_t from, std::uint32_t to) {
     // Positions passed in (from, to]; a segment that starts at 0 after a wrap
     // also passes offset 0.
@@ -184,11 +177,71 @@ void SoundBuffer::signalStop() {
         if (p.offset == kNotifyStop) events_->set(p.event);
 }
 
+namespace {
+
+template <int Bits>
+inline float sampleOf(const std::uint8_t* p) {
+    if constexpr (Bits == 8)
+        return static_cast<float>((static_cast<int>(p[0]) - 128) * 256);
+    else
+        return static_cast<float>(static_cast<std::int16_t>(p[0] | (p[1] << 8)));
+}
+
+// Mixes count output frames from a buffer's frames, from position by step
+// source frames per output frame, interpolating linearly between frames.
+template <int Bits, int Channels>
+void mixFrames(const std::uint8_t* data, std::size_t frames, bool looping, double& position, double step, float gain,
+               std::int32_t* out, int count) {
+    constexpr std::size_t align = Bits / 8 * Channels;
+    constexpr std::size_t second = Channels == 2 ? Bits / 8 : 0;
+    if (step == 1.0 && position == std::floor(position)) {
+        const std::uint8_t* p = data + static_cast<std::size_t>(position) * align;
+        for (int i = 0; i < count; ++i, p += align) {
+            out[2 * i] += static_cast<std::int32_t>(sampleOf<Bits>(p) * gain);
+            out[2 * i + 1] += static_cast<std::int32_t>(sampleOf<Bits>(p + second) * gain);
+        }
+        position += count;
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        const std::size_t f = static_cast<std::size_t>(position);
+        const float frac = static_cast<float>(position - static_cast<double>(f));
+        std::size_t next = f + 1;
+        if (next >= frames) next = looping ? 0 : f;
+        const std::uint8_t* a = data + f * align;
+        const std::uint8_t* b = data + next * align;
+        const float l = sampleOf<Bits>(a), r = sampleOf<Bits>(a + second);
+        out[2 * i] += static_cast<std::int32_t>((l + (sampleOf<Bits>(b) - l) * frac) * gain);
+        out[2 * i + 1] += static_cast<std::int32_t>((r + (sampleOf<Bits>(b + second) - r) * frac) * gain);
+        position += step;
+    }
+}
+
+}  // namespace
+
+void SoundBuffer::mixRun(std::int32_t* out, int count, double step) {
+    if (gain_ == 0.0f) {
+        position_ += step * count;  // silent: only the position moves
+        return;
+    }
+    const std::uint8_t* data = bytes_.data();
+    if (format_.bits == 8) {
+        if (format_.channels == 1)
+            mixFrames<8, 1>(data, frames_, looping_, position_, step, gain_, out, count);
+        else
+            mixFrames<8, 2>(data, frames_, looping_, position_, step, gain_, out, count);
+    } else {
+        if (format_.channels == 1)
+            mixFrames<16, 1>(data, frames_, looping_, position_, step, gain_, out, count);
+        else
+            mixFrames<16, 2>(data, frames_, looping_, position_, step, gain_, out, count);
+    }
+}
+
 void SoundBuffer::mixInto(std::int32_t* out, int frames) {
     if (!playing_ || frames_ == 0) return;
     const double step = static_cast<double>(format_.rate) / AudioMixer::kRate;
     const std::uint32_t align = static_cast<std::uint32_t>(format_.blockAlign());
-    const bool stereo = format_.channels == 2;
     int done = 0;
     while (done < frames) {
         const auto segStart = static_cast<std::uint32_t>(static_cast<std::size_t>(position_) * align);
@@ -196,23 +249,7 @@ void SoundBuffer::mixInto(std::int32_t* out, int frames) {
         const double left = static_cast<double>(frames_) - position_;
         int count = static_cast<int>(std::ceil(left / step));
         count = std::clamp(count, 0, frames - done);
-        for (int i = 0; i < count; ++i) {
-            const std::size_t f = static_cast<std::size_t>(position_);
-            const float frac = static_cast<float>(position_ - static_cast<double>(f));
-            std::size_t next = f + 1;
-            if (next >= frames_) next = looping_ ? 0 : f;
-            float l = sampleAt(f, 0);
-            float r = stereo ? sampleAt(f, 1) : l;
-            if (frac != 0.0f) {
-                const float l2 = sampleAt(next, 0);
-                const float r2 = stereo ? sampleAt(next, 1) : l2;
-                l += (l2 - l) * frac;
-                r += (r2 - r) * frac;
-            }
-            out[2 * (done + i)] += static_cast<std::int32_t>(l * gain_);
-            out[2 * (done + i) + 1] += static_cast<std::int32_t>(r * gain_);
-            position_ += step;
-        }
+        mixRun(out + 2 * done, count, step);
         done += count;
         if (position_ >= static_cast<double>(frames_)) {
             signalAt(segStart, static_cast<std::uint32_t>(frames_ * align));

@@ -103,7 +103,7 @@ private:
     void mixInto(std::int32_t* out, int frames);
     void signalAt(std::uint32_t from, std::uint32_t to);
     void signalStop();
-    float sampleAt(std::size_t frame, int channel) const;
+    void mixRun(std::int32_t* out, int count, double step);
 
     AudioMixer& mixer_;
     const AudioFormat format_;
