@@ -264,12 +264,57 @@ TEST_F(EngineTest, EngineWithoutDeviceKeepsItsBookkeeping) {
     EXPECT_EQ(e.SetWSMEnabled(0), srOk);
 }
 
+TEST_F(EngineTest, CompressedEffectStreamsThroughTheMixer) {
+    ManualEngine e;
+    const auto path = files.write("m.wav", tools::writeWaveMuLaw(2, 22050, tools::sineTone(2, 22050, 1.0, 0, 770, kTone)));
+    ASSERT_EQ(e->PlayWav(path.c_str(), nullptr, 0, 0, 100, 2), srOk);
+    EXPECT_TRUE(e->Effect(0)->Streaming());
+    const auto mix = e.render(4.5);
+    for (double t = 0.05; t < 1.9; t += 0.25)
+        EXPECT_NEAR(toneLevel(mix, 1, 770, frames(t), frames(0.2)), kTone, 0.03) << t;
+    EXPECT_LT(toneLevel(mix, 0, 770, frames(0.05), frames(1.8)), 0.01);
+    EXPECT_EQ(peak(mix, frames(2.01), frames(2.4)), 0);
+    EXPECT_FALSE(e->Effect(0)->IsPlaying());
+}
+
+TEST_F(EngineTest, FadeActsOnlyOnThePlayItWasStartedFor) {
+    ManualEngine e;
+    const auto shortOne = wav("s.wav", 1, 44100, 16, 0.1, 440);
+    ASSERT_EQ(e->PlayWav(shortOne.c_str(), "fx", 0, 0, 100, 1), srOk);
+    ASSERT_EQ(e->FadeOutWav("fx", 100, 50, -1), srOk);  // 5 s of steps
+    e.render(0.2);
+    ASSERT_FALSE(e->Effect(0)->IsPlaying()) << "the sound ended while its fade runs";
+    ASSERT_EQ(e->PlayWav(shortOne.c_str(), "next", 0, 0, 30, 1), srOk);
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    EXPECT_EQ(e->Effect(0)->Buffer()->volumeHistory(), std::vector<int>{e->LevelToAttenuation(30)});
+}
+
+TEST_F(EngineTest, FadeAndCallerStoppingTogetherStopOnce) {
+    SoundOptions quick = fastOptions();
+    quick.fadeStepMs = 1;
+    ManualEngine e(quick);
+    const auto path = wav("t.wav", 1, 44100, 16, 3.0, 440);
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_EQ(e->PlayWav(path.c_str(), "fx", 0, 0, 100, 99), srOk);
+        ASSERT_EQ(e->FadeOutWav("fx", 4, 0, -1), srOk);
+        std::this_thread::sleep_for(std::chrono::microseconds(500 * (round % 8)));
+        e->StopWavAll();
+        EXPECT_FALSE(e->Effect(0)->IsPlaying());
+    }
+}
+
 TEST_F(EngineTest, DestroyingDuringFadesAndStreamsEndsPromptly) {
     const auto path = wav("t.wav", 2, 44100, 16, 3.0, 440, 440);
     const auto oggFile = ogg("o.ogg", 2, 3.0, 440);
+    const auto wsm = files.write("m.wsm", tools::writeWsm({{"a", "A", {{99, 0}}}},
+                                                          {tools::writeOggVorbis(2, 44100, tools::sineTone(2, 44100, 1.0, 440, 440))}));
     const auto start = std::chrono::steady_clock::now();
     for (int round = 0; round < 3; ++round) {
         ManualEngine e(SoundOptions{});
+        ASSERT_EQ(e->LoadWSM(wsm), srOk);
+        ASSERT_EQ(e->PlayWSM(1), srOk);
+        if (round == 1) e->PauseWSM();
+        if (round == 2) e->FadeWSM(100, 0, -1);
         ASSERT_EQ(e->PlayWav(path.c_str(), "a", 0, 0, 100, 99), srOk);
         ASSERT_EQ(e->PlayWav(oggFile.c_str(), "b", 0, 0, 100, 99), srOk);
         e->FadeOutWav("a", 100, 0, -1);
