@@ -129,12 +129,6 @@ std::uint32_t SoundBuffer::playCursor() const {
     return static_cast<std::uint32_t>(static_cast<std::size_t>(position_) * format_.blockAlign());
 }
 
-void SoundBuffer::setPosition(std::uint32_t offset) {
-    std::lock_guard lock(mixer_.mutex_);
-    const std::size_t frame = offset / static_cast<std::size_t>(format_.blockAlign());
-    position_ = static_cast<double>(std::min(frame, frames_ ? frames_ - 1 : 0));
-}
-
 void SoundBuffer::setVolume(int attenuation) {
     attenuation = std::clamp(attenuation, -10000, 0);
     std::lock_guard lock(mixer_.mutex_);

@@ -87,7 +87,6 @@ public:
     void stop();
     bool playing() const;
     std::uint32_t playCursor() const;
-    void setPosition(std::uint32_t offset);
 
     // Attenuation in hundredths of a decibel, -10000 (silent) to 0.
     void setVolume(int attenuation);

@@ -37,7 +37,69 @@ std::uint8_t muLaw(float sample) {
     return static_cast<std::uint8_t>(~(sign | (exponent << 4) | mantissa));
 }
 
+constexpr int kImaSteps[89] = {
+    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
+    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
+    130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
+    544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
+    2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
+    9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+constexpr int kImaIndex[16] = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8};
+
+// Codes one sample against the decoder's prediction, updating it as the decoder will.
+int imaNibble(int sample, int& predictor, int& index) {
+    const int step = kImaSteps[index];
+    int diff = sample - predictor;
+    int nibble = 0;
+    if (diff < 0) {
+        nibble = 8;
+        diff = -diff;
+    }
+    if (diff >= step) nibble |= 4, diff -= step;
+    if (diff >= step / 2) nibble |= 2, diff -= step / 2;
+    if (diff >= step / 4) nibble |= 1;
+    int delta = step >> 3;
+    if (nibble & 4) delta += step;
+    if (nibble & 2) delta += step >> 1;
+    if (nibble & 1) delta += step >> 2;
+    predictor = std::clamp(predictor + ((nibble & 8) ? -delta : delta), -32768, 32767);
+    index = std::clamp(index + kImaIndex[nibble], 0, 88);
+    return nibble;
+}
+
 }  // namespace
+
+std::vector<std::uint8_t> writeWaveImaAdpcm(int rate, int blockAlign, const std::vector<float>& samples) {
+    const int perBlock = (blockAlign - 4) * 2 + 1;
+    std::vector<int> pcm;
+    for (float f : samples) pcm.push_back(static_cast<int>(std::lround(std::clamp(f, -1.0f, 1.0f) * 32767.0f)));
+    pcm.resize((pcm.size() + static_cast<std::size_t>(perBlock) - 1) / static_cast<std::size_t>(perBlock) *
+               static_cast<std::size_t>(perBlock));
+    plat::ByteWriter data;
+    int index = 0;
+    for (std::size_t at = 0; at < pcm.size(); at += static_cast<std::size_t>(perBlock)) {
+        int predictor = pcm[at];
+        data.i16(static_cast<std::int16_t>(predictor));
+        data.u8(static_cast<std::uint8_t>(index));
+        data.u8(0);
+        for (int i = 1; i < perBlock; i += 2) {
+            const int low = imaNibble(pcm[at + static_cast<std::size_t>(i)], predictor, index);
+            const int high = imaNibble(pcm[at + static_cast<std::size_t>(i) + 1], predictor, index);
+            data.u8(static_cast<std::uint8_t>(low | (high << 4)));
+        }
+    }
+    plat::ByteWriter format;
+    format.u16(0x11);
+    format.u16(1);
+    format.u32(static_cast<std::uint32_t>(rate));
+    format.u32(static_cast<std::uint32_t>(rate * blockAlign / perBlock));
+    format.u16(static_cast<std::uint16_t>(blockAlign));
+    format.u16(4);
+    format.u16(2);
+    format.u16(static_cast<std::uint16_t>(perBlock));
+    const auto bytes = data.take();
+    return writeWaveRaw(format.take(), bytes, static_cast<std::uint32_t>(bytes.size()));
+}
 
 std::vector<float> sineTone(int channels, int rate, double seconds, double freqLeft, double freqRight,
                             double amplitude) {

@@ -24,6 +24,10 @@ inline std::vector<std::uint8_t> writeWavePcm(int channels, int rate, int bits, 
 // A RIFF WAVE file of G.711 mu-law data (format tag 7).
 std::vector<std::uint8_t> writeWaveMuLaw(int channels, int rate, const std::vector<float>& samples);
 
+// A RIFF WAVE file of mono IMA ADPCM data (format tag 0x11) in blocks of
+// blockAlign bytes; the last block is padded with silence.
+std::vector<std::uint8_t> writeWaveImaAdpcm(int rate, int blockAlign, const std::vector<float>& samples);
+
 // A RIFF WAVE file from a format chunk payload and data as given (for damaged fixtures).
 std::vector<std::uint8_t> writeWaveRaw(const std::vector<std::uint8_t>& formatChunk,
                                        const std::vector<std::uint8_t>& data, std::uint32_t dataSizeField);

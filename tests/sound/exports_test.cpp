@@ -14,6 +14,10 @@
 #include "sound/results.h"
 #include "tools/soundwriters.h"
 
+// SDL's audio start-up can leave libdbus's own allocations behind; they are
+// not the library's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace {
 
 using namespace soundtest;

@@ -128,4 +128,25 @@ TEST(ChannelSource, CompressedWaveIsConvertedToItsLastSample) {
     EXPECT_NEAR(toneLevel(mix, 1, 441, 1000, 20000), 0.5, 0.03);
 }
 
+TEST(ChannelSource, ImaAdpcmBlocksDecodeWhole) {
+    ScratchFiles files;
+    // Blocks of 36 bytes hold 65 samples each; the data is read in whole blocks.
+    const auto tone = tools::sineTone(1, 22050, 0.5, 441, 0, 0.5);
+    const std::size_t blocks = (tone.size() + 64) / 65;
+    ChannelSource source;
+    ASSERT_EQ(source.OpenSource(files.write("ima.wav", tools::writeWaveImaAdpcm(22050, 36, tone)), 0, 0), srOk);
+    EXPECT_EQ(source.Kind(), SourceKind::Converted);
+    EXPECT_EQ(source.DataBytes(), static_cast<std::int64_t>(blocks * 36));
+    ASSERT_EQ(source.Start(1), srOk);
+    std::vector<std::uint8_t> out(200000);
+    ASSERT_EQ(source.ReadRegion(out), static_cast<std::int32_t>(out.size()));
+    std::vector<std::int16_t> mix(out.size() / 2);
+    std::memcpy(mix.data(), out.data(), out.size());
+    EXPECT_NEAR(toneLevel(mix, 0, 441, 1000, 20000), 0.5, 0.03);
+    std::size_t last = 0;
+    for (std::size_t f = 0; f < mix.size() / 2; ++f)
+        if (mix[2 * f]) last = f;
+    EXPECT_NEAR(static_cast<double>(last), 2.0 * static_cast<double>(tone.size()), 200.0);
+}
+
 }  // namespace
