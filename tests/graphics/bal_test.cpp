@@ -82,6 +82,8 @@ struct Versions {
     int db;
 };
 
+void PrintTo(const Versions& v, std::ostream* os) { *os << "table " << v.anm << ", bank " << v.db; }
+
 class BalVersions : public BalFile, public ::testing::WithParamInterface<Versions> {};
 
 TEST_P(BalVersions, LoadsTableAndBankOfEveryVersion) {
@@ -280,6 +282,8 @@ struct Damage {
     bool tableLoaded = true;          // false: the default table stays
 };
 
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
+
 void setU32(std::vector<std::uint8_t>& f, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) f[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
@@ -308,7 +312,7 @@ const Damage kDamages[] = {
     {"InfoHeaderTooSmall", [](auto& f, auto bank) { setU32(f, cellInfo(f, bank, 0), 12); }, true, {false, false, true}},
     {"DepthNeverDrawn",
      [](auto& f, auto bank) { f[cellInfo(f, bank, 0) + 14] = 24; }, true, {false, false, true}},
-    {"ImageBlockCutShort", [](auto& f, auto) { f.resize(f.size() - 3); }, true, {true, false, false}},
+    {"ImageBlockCutShort", [](auto& f, auto) { f.erase(f.end() - 3, f.end()); }, true, {true, false, false}},
     {"EndMarkerBeyondTheFile",
      [](auto& f, auto bank) { setU32(f, bank + tools::dbEntryAt(1, 3) + 12, 0xFFFFFF00); }, true, {true, false, true}},
     {"TableCutShort",
