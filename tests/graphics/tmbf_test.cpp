@@ -278,6 +278,21 @@ TEST_F(PackFile, NameWithoutNulEndsWithItsRecord) {
     EXPECT_EQ(tagOf(pack.UnitByName("abc")), 7);
 }
 
+TEST_F(PackFile, SpareBytesAfterTheNamesAreSkipped) {
+    tools::MbfWriter w;
+    w.add("a", record(2, 2, 24, 5));
+    w.add("b", record(2, 2, 24, 6));
+    auto bytes = w.build();
+    const std::uint32_t tableEnd = plat::loadU32(bytes.data() + 8);
+    bytes.insert(bytes.begin() + tableEnd, 400, 0);  // padding longer than two records can fill
+    setU32(bytes, 8, tableEnd + 400);
+    TMBF pack;
+    load(pack, bytes);
+    ASSERT_EQ(pack.Count(), 2);
+    EXPECT_EQ(tagOf(pack.UnitByName("a")), 5);
+    EXPECT_EQ(tagOf(pack.UnitByName("b")), 6);
+}
+
 TEST_F(PackFile, LazyRecordThatCannotBePassedLeavesItAndLaterPicturesEmpty) {
     auto bytes = lazyPack(4);
     // The second picture claims a length shorter than its own header.
