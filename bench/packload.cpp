@@ -69,7 +69,9 @@ struct Fixture {
         }
         pack.setPictureDataSize(TMBF::kLazyThreshold + 1);
         tools::ArcWriter arc;
-        arc.add("DATA\\big.mbf", pack.build());
+        const auto bytes = pack.build();
+        packBytes = bytes.size();
+        arc.add("DATA\\big.mbf", bytes);
         path = scratch.file("main.arc");
         arc.save(path);
         archive.Open(path);
@@ -77,6 +79,7 @@ struct Fixture {
 
     tools::ScratchDir scratch;
     std::string path;
+    std::size_t packBytes = 0;
     TArcLoad archive;
 };
 
@@ -108,6 +111,7 @@ void run(benchmark::State& state, TMBF::Loading loading, int touched) {
         }
     }
     state.counters["PeakKiB"] = static_cast<double>(peak) / 1024.0;
+    state.counters["PackKiB"] = static_cast<double>(fixture().packBytes) / 1024.0;
 }
 
 void BM_PackWhole(benchmark::State& state) { run(state, TMBF::Loading::NeverLazy, 0); }
