@@ -91,16 +91,18 @@ const std::uint8_t* cellRow(const CellImage& c, int j) {
 
 TDIBUnit* backBuffer(TDIBBox& box) { return box.BackBuffer.get(); }
 
-void markDrawn(TDIBBox& box, TDIBUnit& dst, const CellImage& c, const Placement& p) {
+// Grows the back buffer's dirty rectangle over the placed cell; a drawn
+// 32-bit cell also becomes the engine's last cell area.
+void markPlaced(TDIBBox& box, TDIBUnit& dst, const CellImage& c, const Placement& p, bool drawn) {
     if (&dst != backBuffer(box)) return;
     dst.AddDirty(p.Left, p.Top, p.Width, p.Height);
-    if (c.Bits == 32) box.LastCellRect = TRect {p.Left, p.Top, p.Left + p.Width - 1, p.Top + p.Height - 1};
+    if (drawn && c.Bits == 32) box.LastCellRect = TRect {p.Left, p.Top, p.Left + p.Width - 1, p.Top + p.Height - 1};
 }
 
 void drawCellImage(TDIBBox& box, TDIBUnit& dst, const CellImage& c, int x, int y) {
     const auto p = placeCell(c, dst, x, y);
     if (!p) return;
-    markDrawn(box, dst, c, *p);
+    markPlaced(box, dst, c, *p, true);
     const int step = dst.BytesPerPixel;
     if (c.Bits == 8) {
         const bool opaque = c.Entry->Opaque();
@@ -145,7 +147,7 @@ void drawCellImage(TDIBBox& box, TDIBUnit& dst, const CellImage& c, int x, int y
 void restoreCellImage(TDIBBox& box, TDIBUnit& dst, const TDIBUnit& src, const CellImage& c, int x, int y) {
     const auto placed = placeCell(c, dst, x, y);
     if (!placed) return;
-    markDrawn(box, dst, c, *placed);
+    markPlaced(box, dst, c, *placed, false);
     if (src.Bits == nullptr || src.BytesPerPixel < 3) return;
     Placement p = *placed;
     // The save surface has the screen's size; a smaller one is never read past.

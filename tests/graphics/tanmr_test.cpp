@@ -307,8 +307,18 @@ TEST_F(AnimTest, CellsClipAtRightAndBottomAndStartInsideOnly) {
     EXPECT_TRUE(showsSave(0, 0));
 }
 
-TEST_F(AnimTest, ThirtyTwoBitCellsRecordTheirArea) {
+TEST_F(AnimTest, OnlyDrawnThirtyTwoBitCellsOnTheBackBufferRecordTheirArea) {
     DrawCell(box, nullptr, *bal, kHalf, 3, 4);
+    EXPECT_EQ(box.LastCellRect, (TRect {11, 4, 11, 4}));
+    DrawCell(box, nullptr, *bal, kA, 0, 0);
+    RestoreCell(box, nullptr, save, *bal, kHalf, 0, 0);
+    EXPECT_EQ(box.LastCellRect, (TRect {11, 4, 11, 4}));
+    // Another target: drawn there, nothing marked on the back buffer.
+    TDIBUnit* other = box.CreateSurface(kScreenW, kScreenH, "Other");
+    box.BackBuffer->ResetDirty();
+    DrawCell(box, other, *bal, kB, 0, 0);
+    EXPECT_EQ(other->ScanLine(0)[4 * 3], kBlue[0]);
+    EXPECT_TRUE(box.BackBuffer->DirtyEmpty());
     EXPECT_EQ(box.LastCellRect, (TRect {11, 4, 11, 4}));
 }
 
