@@ -18,6 +18,7 @@ public:
 
     // The next count bytes, or false when the file ends first.
     bool next(std::size_t count, std::span<const std::uint8_t>& out) {
+        if (consumed_ + count > kMaxTableBytes) return false;
         if (have_ - used_ < count && !fill(count)) return false;
         out = std::span<const std::uint8_t>(buffer_).subspan(used_, count);
         used_ += count;
@@ -32,6 +33,9 @@ public:
 
 private:
     static constexpr std::size_t kChunk = 64 * 1024;
+    // No table comes near this; damaged counts inside a large archive must
+    // not make the loader read the archive's size into memory.
+    static constexpr std::size_t kMaxTableBytes = std::size_t {64} << 20;
 
     bool fill(std::size_t count) {
         const std::size_t keep = have_ - used_;

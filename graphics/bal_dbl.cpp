@@ -1,6 +1,7 @@
 // The cell bank of an animation file: an entry table and one image block with
 // a BMP file per present cell. Every cell is checked against the bytes of the
 // block once, at load; a cell that does not fit has no image.
+#include <algorithm>
 #include <climits>
 
 #include "graphics/bal.h"
@@ -11,6 +12,9 @@ namespace {
 
 constexpr std::size_t kHeaderBytes = 16;
 constexpr std::size_t kFileHeaderBytes = 14;
+// No bank comes near this; a damaged end marker inside a large archive must
+// not make the loader take the archive's size in memory.
+constexpr std::uint64_t kMaxImageBlock = std::uint64_t {256} << 20;
 
 TDblEntryRec readEntry(plat::ByteReader& in) {
     TDblEntryRec e;
@@ -110,6 +114,7 @@ bool TDBL::Load(plat::File& handle) {
     const std::int64_t here = handle.tell();
     const std::int64_t fileSize = handle.size();
     if (here >= 0 && fileSize >= here) length = std::min<std::uint64_t>(length, std::uint64_t(fileSize - here));
+    length = std::min<std::uint64_t>(length, kMaxImageBlock);
     std::vector<std::uint8_t> block(static_cast<std::size_t>(length));
     const std::int64_t got = block.empty() ? 0 : handle.read(block);
     block.resize(got > 0 ? static_cast<std::size_t>(got) : 0);

@@ -41,12 +41,40 @@ std::size_t colorTableBytes(const TBitmapInfoHeader& h) {
 
 // Each byte of pixel x was stored as its difference from the same byte of
 // pixel x - 1; adding them back left to right restores the row.
-void undoRowDelta(std::uint8_t* bits, int width, int height, int stride, int bytesPerPixel) {
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * bytesPerPixel;
+template <int kBytesPerPixel>
+void undoRowDeltaFor(std::uint8_t* bits, int width, int height, int stride) {
+    // Plain locals, not an array: stores through the byte pointer could
+    // alias an array and force every sum back to memory.
     for (int y = 0; y < height; ++y) {
-        std::uint8_t* row = bits + static_cast<std::size_t>(y) * stride;
-        for (std::size_t i = bytesPerPixel; i < rowBytes; ++i)
-            row[i] = static_cast<std::uint8_t>(row[i] + row[i - bytesPerPixel]);
+        std::uint8_t* px = bits + static_cast<std::size_t>(y) * stride;
+        unsigned s0 = px[0];
+        unsigned s1 = px[1];
+        unsigned s2 = kBytesPerPixel > 2 ? px[2] : 0;
+        unsigned s3 = kBytesPerPixel > 3 ? px[3] : 0;
+        for (int x = 1; x < width; ++x) {
+            px += kBytesPerPixel;
+            s0 = (s0 + px[0]) & 0xFF;
+            s1 = (s1 + px[1]) & 0xFF;
+            px[0] = static_cast<std::uint8_t>(s0);
+            px[1] = static_cast<std::uint8_t>(s1);
+            if constexpr (kBytesPerPixel > 2) {
+                s2 = (s2 + px[2]) & 0xFF;
+                px[2] = static_cast<std::uint8_t>(s2);
+            }
+            if constexpr (kBytesPerPixel > 3) {
+                s3 = (s3 + px[3]) & 0xFF;
+                px[3] = static_cast<std::uint8_t>(s3);
+            }
+        }
+    }
+}
+
+void undoRowDelta(std::uint8_t* bits, int width, int height, int stride, int bytesPerPixel) {
+    switch (bytesPerPixel) {
+    case 2: undoRowDeltaFor<2>(bits, width, height, stride); break;
+    case 3: undoRowDeltaFor<3>(bits, width, height, stride); break;
+    case 4: undoRowDeltaFor<4>(bits, width, height, stride); break;
+    default: break;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "graphics/tmbf.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/bytes.h"
@@ -10,6 +11,7 @@ namespace {
 constexpr std::size_t kHeaderBytes = 32;
 constexpr std::size_t kRecordHeaderBytes = 14;  // the bitmap file header of a picture record
 constexpr std::uint32_t kHasBase = 1;
+constexpr std::size_t kMaxNameRecord = 127;
 
 struct PackHeader {
     std::int32_t ImageCount = 0;
@@ -31,18 +33,21 @@ std::optional<PackHeader> readHeader(plat::File& handle) {
     return h;
 }
 
-// Reads the name table and takes the first count names from it. Each record
-// is its length byte (counting itself, at most 127), a reserved byte and a
-// NUL-terminated name. A record that cannot move the walk forward or that
-// runs past the table makes the table unusable.
+// Reads the name table and takes the first count names from it, leaving the
+// handle at the table's end. Each record is its length byte (counting itself,
+// at most 127), a reserved byte and a NUL-terminated name. A record that
+// cannot move the walk forward or that runs past the table makes the table
+// unusable, as does a table that runs past the file.
 std::optional<std::vector<std::string>> readNames(plat::File& handle, std::uint32_t tableEnd, std::size_t count) {
     if (tableEnd < kHeaderBytes) return std::nullopt;
-    const std::size_t length = tableEnd - kHeaderBytes;
+    const std::uint64_t length = tableEnd - kHeaderBytes;
     const std::int64_t here = handle.tell();
     const std::int64_t size = handle.size();
     if (here < 0 || size < here || std::uint64_t(size - here) < length) return std::nullopt;
-    std::vector<std::uint8_t> table(length);
-    if (!handle.readExact(table)) return std::nullopt;
+    // Only the bytes that count records can fill are read.
+    const std::uint64_t needed = std::min<std::uint64_t>(length, std::uint64_t {count} * kMaxNameRecord);
+    std::vector<std::uint8_t> table(static_cast<std::size_t>(needed));
+    if (!handle.readExact(table) || handle.seek(here + static_cast<std::int64_t>(length)) < 0) return std::nullopt;
 
     std::vector<std::string> names;
     std::size_t at = 0;

@@ -12,7 +12,7 @@ constexpr std::size_t kHeaderBytes = 10;
 // Copies count bytes from from to pos of out one byte at a time, so an
 // overlapping source repeats what was just written. The copy stops at the end
 // of out; false when the source lies outside out.
-bool copyWithin(std::span<std::uint8_t> out, std::size_t& pos, std::ptrdiff_t from, std::size_t count) {
+inline bool copyWithin(std::span<std::uint8_t> out, std::size_t& pos, std::ptrdiff_t from, std::size_t count) {
     if (from < 0 || static_cast<std::size_t>(from) >= out.size()) return false;
     const auto source = static_cast<std::size_t>(from);
     const std::size_t room = out.size() - pos;
@@ -24,10 +24,20 @@ bool copyWithin(std::span<std::uint8_t> out, std::size_t& pos, std::ptrdiff_t fr
     }
     std::uint8_t* d = out.data() + pos;
     const std::uint8_t* s = out.data() + source;
-    if (source + count <= pos) {
-        std::memcpy(d, s, count);
-    } else {
+    if (source >= pos || count <= 16) {
         for (std::size_t i = 0; i < count; ++i) d[i] = s[i];
+    } else {
+        // The byte-by-byte copy from distance pos - source repeats the bytes
+        // before pos with that period; build the same bytes in doubling
+        // blocks that never overlap.
+        const std::size_t period = pos - source;
+        std::size_t done = count < period ? count : period;
+        std::memcpy(d, s, done);
+        while (done < count) {
+            const std::size_t block = done < count - done ? done : count - done;
+            std::memcpy(d + done, d, block);
+            done += block;
+        }
     }
     pos += count;
     return true;
