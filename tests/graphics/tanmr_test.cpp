@@ -24,7 +24,7 @@ constexpr Bgr kBlue {255, 0, 0};
 constexpr Bgr kWhite {255, 255, 255};
 
 // Cells of the fixture bank.
-enum Cell { kA = 0, kB = 1, kHalf = 2, kOpaque = 3, kNoImage = 4, kWide = 5 };
+enum Cell { kA = 0, kB = 1, kHalf = 2, kOpaque = 3, kNoImage = 4, kWide = 5, kHalfFlag = 6 };
 constexpr int kPairGroup = 0;
 
 TAnmFrameRec frame(TAnmOp op, std::uint16_t arg = 0, std::uint16_t wait = 0) {
@@ -113,6 +113,7 @@ protected:
         cells.push_back(cell8(10, 0, {1, 0, 2, 1}, 2, 2, 0x30));       // opaque copy of A
         cells.push_back(tools::DbCell {});                            // no image
         cells.push_back(cell8(0, 0, std::vector<std::uint8_t>(12, 3), 6, 2));  // 6 x 2 blue
+        cells.push_back(cell8(0, 0, {1, 0, 2, 1}, 2, 2, 0x10));        // one opacity bit alone: transparent
         std::vector<TAnmGroupRec> groups {{"Pair", {{kA, 0, 0, 0}, {kB, 0, 0, 4}}},
                                           {"Stack", {{kA, 0, 0, 0}, {kB, 0, -4, 0}}}};
         const auto file = tools::writeBal(tools::writeAnmTable(4, groups, sequences()), tools::writeDbBank(1, cells));
@@ -269,6 +270,15 @@ TEST_F(AnimTest, RestoreFollowsWhatTheDrawingWrote) {
     EXPECT_TRUE(showsSave(1 + 10 + 1, 1));   // drawn by the opaque cell, restored
     EXPECT_TRUE(showsSave(1, 1));
     EXPECT_EQ(plain->LastDrawn, nullptr);
+}
+
+TEST_F(AnimTest, IndexZeroIsOpaqueOnlyWithBothFlagBits) {
+    DrawCell(box, nullptr, *bal, kHalfFlag, 0, 5);
+    DrawCell(box, nullptr, *bal, kOpaque, -10, 7);  // entry X 10: at (0, 7)
+    EXPECT_TRUE(screenIs(0, 5, kRed));
+    EXPECT_TRUE(showsSave(1, 5));
+    EXPECT_TRUE(screenIs(1, 7, kWhite));
+    EXPECT_TRUE(screenIs(0, 8, kGreen));
 }
 
 TEST_F(AnimTest, RestoreWithoutSaveSurfaceSkipsTheCopy) {
