@@ -1,6 +1,7 @@
 #include "graphics/tanmr.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <span>
 
@@ -41,7 +42,7 @@ std::optional<CellImage> drawableCell(const TBal& bal, int cell) {
     if (c.Width <= 0 || c.Height <= 0) return std::nullopt;
     const int bytesPerPixel = c.Bits / 8;
     if (c.Bits != 8 && c.Bits != 32) return std::nullopt;
-    if (c.Stride < c.Width * bytesPerPixel) return std::nullopt;
+    if (c.Stride < static_cast<std::int64_t>(c.Width) * bytesPerPixel) return std::nullopt;
     if (c.Rows.size() < static_cast<std::size_t>(c.Stride) * static_cast<std::size_t>(c.Height)) return std::nullopt;
     if (c.Bits == 8) {
         c.Colors = bank.GetColorTable(cell).Bytes;
