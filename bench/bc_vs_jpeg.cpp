@@ -20,12 +20,20 @@ namespace {
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 
-// A picture like an event CG: a sky gradient, a floor gradient, flat-shaded
-// shapes with soft edges, and some grain.
+// A picture like an event CG: sky and floor gradients, flat-shaded shapes
+// with dark outlines and soft shading, a striped panel, and light grain.
 tools::RecordPicture makeScene() {
     tools::RecordPicture p = tools::RecordPicture::blank(kWidth, kHeight, 24);
     std::mt19937 rng(2026);
     std::uniform_int_distribution<int> grain(-2, 2);
+    struct Disc {
+        int x, y, r, b, g, red;
+    };
+    std::vector<Disc> discs;
+    for (int i = 0; i < 40; ++i)
+        discs.push_back({static_cast<int>(rng() % kWidth), static_cast<int>(rng() % kHeight),
+                         10 + static_cast<int>(rng() % 90), static_cast<int>(rng() % 256),
+                         static_cast<int>(rng() % 256), static_cast<int>(rng() % 256)});
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
             int b, g, r;
@@ -38,13 +46,15 @@ tools::RecordPicture makeScene() {
                 g = 90 + (y - 380) / 3;
                 r = 110 + x / 20;
             }
-            const int dx = x - 520, dy = y - 300;
-            const int d2 = dx * dx + dy * dy;
-            if (d2 < 120 * 120) {
-                const int shade = d2 / 600;
-                b = 70 + shade / 3;
-                g = 140 - shade / 4;
-                r = 220 - shade / 5;
+            for (const Disc& d : discs) {
+                const int dx = x - d.x, dy = y - d.y;
+                const int d2 = dx * dx + dy * dy;
+                if (d2 >= d.r * d.r) continue;
+                const int shade = d2 * 60 / (d.r * d.r);
+                b = d.b - shade;
+                g = d.g - shade;
+                r = d.red - shade;
+                if (d2 > (d.r - 2) * (d.r - 2)) b = g = r = 30;  // outline
             }
             if (x > 120 && x < 330 && y > 200 && y < 520) {
                 b = 180 - (y - 200) / 8;

@@ -127,6 +127,17 @@ TEST_F(ArcLoadTest, ALookupClosesTheHandleItReplaces) {
     EXPECT_EQ(readEntry(arc), "cursor");
 }
 
+TEST_F(ArcLoadTest, TheReaderClosesTheEntryItStillHolds) {
+    int fd = -1;
+    {
+        TArcLoad arc;
+        ASSERT_TRUE(open(arc));
+        ASSERT_TRUE(arc.OpenFile("FlgTbl"));
+        fd = arc.Handle.fd();
+    }
+    EXPECT_EQ(::fcntl(fd, F_GETFD), -1);
+}
+
 TEST_F(ArcLoadTest, AFailedReopenSaysSoAndLeavesNoHandle) {
     TArcLoad arc;
     ASSERT_TRUE(open(arc));
