@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "graphics/bal.h"
+#include "fuzz/fuzz_file.h"
 #include "platform/files.h"
 #include "tools/balwriter.h"
 #include "tools/scratch.h"
@@ -68,12 +69,7 @@ std::vector<std::uint8_t> recipe(FuzzedDataProvider& in) {
         }
     }
     auto file = tools::writeBal(tools::writeAnmTable(anmVersion, groups, sequences), tools::writeDbBank(dbVersion, cells));
-    // The rest of the input overwrites bytes of the file.
-    while (in.remaining_bytes() >= 3 && !file.empty()) {
-        const std::size_t at = in.ConsumeIntegral<std::uint16_t>() % file.size();
-        file[at] = in.ConsumeIntegral<std::uint8_t>();
-    }
-    if (in.ConsumeBool()) file.resize(file.size() / 2);
+    fuzz::damage(file, in);
     return file;
 }
 

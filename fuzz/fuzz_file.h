@@ -11,6 +11,9 @@
 
 #include "platform/files.h"
 
+#include <fuzzer/FuzzedDataProvider.h>
+#include <vector>
+
 namespace fuzz {
 
 class InputFile {
@@ -35,6 +38,16 @@ public:
 private:
     std::string path_;
 };
+
+// Damages a well-formed file with the rest of the input: overwritten bytes,
+// then maybe a cut in half, so the damage reaches deep inside its sections.
+inline void damage(std::vector<std::uint8_t>& file, FuzzedDataProvider& in) {
+    while (in.remaining_bytes() >= 3 && !file.empty()) {
+        const std::size_t at = in.ConsumeIntegral<std::uint16_t>() % file.size();
+        file[at] = in.ConsumeIntegral<std::uint8_t>();
+    }
+    if (in.ConsumeBool()) file.resize(file.size() / 2);
+}
 
 inline InputFile& inputFile() {
     static InputFile file;

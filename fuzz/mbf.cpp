@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "graphics/tmbf.h"
+#include "fuzz/fuzz_file.h"
 #include "platform/files.h"
 #include "tools/imagerecord.h"
 #include "tools/mbfwriter.h"
@@ -58,11 +59,7 @@ std::vector<std::uint8_t> recipe(FuzzedDataProvider& in) {
     const int count = in.ConsumeIntegralInRange(0, 6);
     for (int i = 0; i < count; ++i) w.add(in.ConsumeRandomLengthString(20), picture(in));
     auto pack = w.build();
-    while (in.remaining_bytes() >= 3 && !pack.empty()) {
-        const std::size_t at = in.ConsumeIntegral<std::uint16_t>() % pack.size();
-        pack[at] = in.ConsumeIntegral<std::uint8_t>();
-    }
-    if (in.ConsumeBool()) pack.resize(pack.size() / 2);
+    fuzz::damage(pack, in);
     return pack;
 }
 

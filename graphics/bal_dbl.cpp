@@ -27,21 +27,6 @@ TDblEntryRec readEntry(plat::ByteReader& in) {
     return e;
 }
 
-TBitmapInfoHeader readInfoHeader(plat::ByteReader& in) {
-    TBitmapInfoHeader h;
-    h.biSize = in.u32();
-    h.biWidth = in.i32();
-    h.biHeight = in.i32();
-    h.biPlanes = in.u16();
-    h.biBitCount = in.u16();
-    h.biCompression = in.u32();
-    h.biSizeImage = in.u32();
-    h.biXPelsPerMeter = in.i32();
-    h.biYPelsPerMeter = in.i32();
-    h.biClrUsed = in.u32();
-    h.biClrImportant = in.u32();
-    return h;
-}
 
 }  // namespace
 
@@ -52,7 +37,7 @@ TDBL::Cell TDBL::locateCell(const TDblEntryRec& entry, std::span<const std::uint
     const std::uint64_t infoAt = std::uint64_t {entry.Offset} + kFileHeaderBytes;
     if (infoAt + TBitmapInfoHeader::kBytes > size) return cell;
     plat::ByteReader in(block.subspan(static_cast<std::size_t>(infoAt), TBitmapInfoHeader::kBytes));
-    cell.Info = readInfoHeader(in);
+    cell.Info = TBitmapInfoHeader::Read(in);
     const TBitmapInfoHeader& h = cell.Info;
     if (h.biSize < TBitmapInfoHeader::kBytes || h.biWidth <= 0 || h.biHeight <= 0) return cell;
 

@@ -13,6 +13,7 @@
 #include "graphics/geometry.h"
 
 namespace plat {
+class ByteReader;
 class File;
 }
 
@@ -31,6 +32,9 @@ struct TBitmapInfoHeader {
     std::uint32_t biClrImportant = 0;
 
     static constexpr std::size_t kBytes = 40;
+
+    // Reads the 40 bytes field by field; the reader latches a short read.
+    static TBitmapInfoHeader Read(plat::ByteReader& in);
 };
 
 // Header plus the 1024-byte colour table (or the three masks of 32-bit units).

@@ -13,22 +13,6 @@ namespace {
 constexpr std::size_t kFileHeaderBytes = 14;
 constexpr std::size_t kJpegPiece = 32000;
 
-TBitmapInfoHeader parseInfoHeader(std::span<const std::uint8_t> bytes) {
-    plat::ByteReader in(bytes);
-    TBitmapInfoHeader h;
-    h.biSize = in.u32();
-    h.biWidth = in.i32();
-    h.biHeight = in.i32();
-    h.biPlanes = in.u16();
-    h.biBitCount = in.u16();
-    h.biCompression = in.u32();
-    h.biSizeImage = in.u32();
-    h.biXPelsPerMeter = in.i32();
-    h.biYPelsPerMeter = in.i32();
-    h.biClrUsed = in.u32();
-    h.biClrImportant = in.u32();
-    return h;
-}
 
 // Bytes of the colour table that follows the info header.
 std::size_t colorTableBytes(const TBitmapInfoHeader& h) {
@@ -113,7 +97,8 @@ void TDIBUnit::loadBitmapRecord(plat::File& handle, std::int64_t start, std::spa
 
     std::array<std::uint8_t, TBitmapInfoHeader::kBytes> infoBytes {};
     if (!handle.readExact(infoBytes)) return finish();
-    const TBitmapInfoHeader info = parseInfoHeader(infoBytes);
+    plat::ByteReader infoReader(infoBytes);
+    const TBitmapInfoHeader info = TBitmapInfoHeader::Read(infoReader);
 
     // Sizes that no picture has leave the unit as it was.
     int bytesPerPixel = 0;
@@ -215,4 +200,20 @@ void TDIBUnit::loadJpeg(plat::File& handle, std::int64_t start, int size, bool c
     allocatePixels(static_cast<std::size_t>(Stride) * static_cast<std::size_t>(Height) + kLoadSpareBytes);
     // The picture's rows run from the top; the unit stores the top row last.
     for (int y = 0; y < Height; ++y) std::memcpy(ScanLine(y), picture->row(y), static_cast<std::size_t>(Width) * 3);
+}
+
+TBitmapInfoHeader TBitmapInfoHeader::Read(plat::ByteReader& in) {
+    TBitmapInfoHeader h;
+    h.biSize = in.u32();
+    h.biWidth = in.i32();
+    h.biHeight = in.i32();
+    h.biPlanes = in.u16();
+    h.biBitCount = in.u16();
+    h.biCompression = in.u32();
+    h.biSizeImage = in.u32();
+    h.biXPelsPerMeter = in.i32();
+    h.biYPelsPerMeter = in.i32();
+    h.biClrUsed = in.u32();
+    h.biClrImportant = in.u32();
+    return h;
 }
