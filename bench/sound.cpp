@@ -2,8 +2,6 @@
 // music stream) for 10 s of output, and decoding Ogg Vorbis through a channel
 // source against vorbisfile's own decode loop.
 #include <benchmark/benchmark.h>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <vorbis/vorbisfile.h>
 
 #include <chrono>
@@ -13,9 +11,9 @@
 #include <vector>
 
 #include "platform/audio.h"
-#include "platform/files.h"
 #include "sound/soundsystem.h"
 #include "sound/source.h"
+#include "tools/scratch.h"
 #include "tools/soundwriters.h"
 
 namespace {
@@ -29,12 +27,8 @@ double processCpuSeconds() {
 // Fixture files in a scratch directory, made once.
 struct Fixtures {
     Fixtures() {
-        char pattern[] = "/tmp/sound-bench-XXXXXX";
-        dir = ::mkdtemp(pattern);
         const auto write = [&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
-            auto f = plat::File::createReal(dir + "/" + name);
-            f.write(bytes);
-            return dir + "/" + name;
+            return dir.write(name, bytes);
         };
         effect = write("fx.wav", tools::writeWavePcm(2, 22050, 16, tools::sineTone(2, 22050, 3.0, 440, 660, 0.1)));
         voice = write("voice.ogg", tools::writeOggVorbis(1, 44100, tools::sineTone(1, 44100, 12.0, 300, 0, 0.3)));
@@ -42,11 +36,8 @@ struct Fixtures {
         music = write("music.wsm", tools::writeWsm({{"m", "Music", {{99, 0}}}}, {track}));
         longOgg = write("long.ogg", tools::writeOggVorbis(2, 44100, tools::sineTone(2, 44100, 10.0, 440, 550, 0.4)));
     }
-    ~Fixtures() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-    std::string dir, effect, voice, music, longOgg;
+    tools::ScratchDir dir;
+    std::string effect, voice, music, longOgg;
 };
 
 Fixtures& fixtures() {

@@ -128,6 +128,8 @@ std::unique_ptr<WaveConverter> WaveConverter::open(std::span<const std::uint8_t>
     state->frame = av_frame_alloc();
     if (!state->codec || !state->packet || !state->frame) return nullptr;
     AVCodecContext* c = state->codec;
+    // Damaged data is the caller's to report: the decoder logs nothing.
+    c->log_level_offset = AV_LOG_TRACE;
     c->sample_rate = rate;
     av_channel_layout_default(&c->ch_layout, channels);
     c->block_align = blockAlign;

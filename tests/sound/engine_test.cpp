@@ -1,5 +1,6 @@
 // The engine over the manual device: what the mix holds for each operation.
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "soundfixtures.h"

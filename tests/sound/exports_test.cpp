@@ -194,7 +194,7 @@ TEST(Exports, AnEngineWithoutDeviceStaysInPlace) {
 
 TEST(Exports, PlaysATrackThroughTheDiskDriver) {
     ScratchFiles files;
-    const std::string output = files.dir() + "/out.raw";
+    const std::string output = files.path() + "/out.raw";
     ::setenv("SDL_AUDIODRIVER", "disk", 1);
     ::setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
     const auto tone = tools::writeOggVorbis(2, 44100, tools::sineTone(2, 44100, 1.0, 0, 1200, 0.5));

@@ -220,7 +220,7 @@ TEST_F(MusicTest, DamagedFilesAreRefusedAndKeepTheOldTables) {
         std::memcpy(b.data() + at, &value, 4);
         return files.write("bad.wsm", b);
     };
-    EXPECT_EQ(e->LoadWSM(files.dir() + "/none.wsm"), srOpenFailed);
+    EXPECT_EQ(e->LoadWSM(files.path() + "/none.wsm"), srOpenFailed);
     EXPECT_EQ(e->LoadWSM(patched(12, 0x7FFFFFFF)), srReadFailed) << "track count beyond the file";
     EXPECT_EQ(e->LoadWSM(patched(12, 0xFFFFFFFF)), srReadFailed) << "negative track count";
     EXPECT_EQ(e->LoadWSM(patched(20, 0x10000000)), srReadFailed) << "wave count beyond the file";

@@ -6,41 +6,19 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
 
 #include "platform/audio.h"
-#include "platform/files.h"
 #include "sound/soundsystem.h"
+#include "tools/scratch.h"
 
 namespace soundtest {
 
-class ScratchFiles {
-public:
-    ScratchFiles() {
-        char pattern[] = "/tmp/sound-test-XXXXXX";
-        if (::mkdtemp(pattern)) dir_ = pattern;
-    }
-    ~ScratchFiles() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    // Writes a file and returns its path.
-    std::string write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
-        const std::string path = dir_ + "/" + name;
-        auto file = plat::File::createReal(path);
-        file.write(bytes);
-        return path;
-    }
-    const std::string& dir() const { return dir_; }
-
-private:
-    std::string dir_;
-};
+// Fixture files in a private directory: write(name, bytes) returns the path.
+using ScratchFiles = tools::ScratchDir;
 
 inline ondari::SoundOptions fastOptions() {
     ondari::SoundOptions o;

@@ -46,7 +46,7 @@ TEST(ChannelSource, RefusesWhatIsNotASound) {
         EXPECT_FALSE(source.Ready()) << c.name;
     }
     ChannelSource source;
-    EXPECT_EQ(source.OpenSource(files.dir() + "/missing.wav", 0, 0), srOpenFailed);
+    EXPECT_EQ(source.OpenSource(files.path() + "/missing.wav", 0, 0), srOpenFailed);
     EXPECT_LT(source.OpenSource(files.write("o.ogg", bytesOf("OggS and nothing of a vorbis stream")), 0, 0), 0);
 }
 
