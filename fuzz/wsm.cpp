@@ -19,7 +19,7 @@ std::vector<std::uint8_t> wellFormedWsm(FuzzedDataProvider& in) {
     const int streamCount = in.ConsumeIntegralInRange(1, 3);
     for (int i = 0; i < streamCount; ++i)
         streams.push_back(tools::writeWavePcm(1, 8000, 8, tools::sineTone(1, 8000, 0.01 * (i + 1), 440)));
-    std::vector<tools::WsmTrackSpec> tracks(static_cast<std::size_t>(in.ConsumeIntegralInRange(1, 3)));
+    std::vector<tools::WsmTrackDef> tracks(static_cast<std::size_t>(in.ConsumeIntegralInRange(1, 3)));
     for (auto& track : tracks) {
         track.label = "label";
         track.name = "name";

@@ -12,7 +12,6 @@ namespace {
 
 constexpr std::size_t kMaxTag = 63;
 constexpr std::size_t kMaxStaticName = 16;
-constexpr std::size_t kMaxWsmPath = 255;
 constexpr std::int64_t kKeepAliveBytes = 128;
 
 std::string_view textOf(const char* s) { return s ? std::string_view(s) : std::string_view(); }
@@ -67,7 +66,7 @@ std::int32_t TSoundSystem::LoadWSM(std::string_view path) {
     const std::int32_t r = loadWsm(path, tables);
     if (r != srOk) return r;
     tables_ = std::move(tables);
-    wsmPath_ = std::string(path.substr(0, kMaxWsmPath));
+    wsmPath_ = std::string(path);  // kept whole: a cut path would name another file
     return srOk;
 }
 

@@ -11,7 +11,6 @@ namespace ondari {
 namespace {
 
 constexpr std::uint16_t kFormatPcm = 1;
-constexpr std::size_t kMaxFileName = 259;
 
 }  // namespace
 
@@ -46,7 +45,7 @@ void ChannelSource::SetTrack(std::shared_ptr<const WsmTables> tables, const TWSM
 
 std::int32_t ChannelSource::OpenSource(std::string_view path, std::int32_t offset, std::int32_t size) {
     Close();
-    fileName_ = std::string(path.substr(0, kMaxFileName));
+    fileName_ = std::string(path);
     sourceOffset_ = offset;
     file_ = plat::File::openRead(fileName_);
     if (!file_) return srOpenFailed;

@@ -225,7 +225,7 @@ std::vector<std::uint8_t> writeOggVorbis(int channels, int rate, const std::vect
     return out;
 }
 
-std::vector<std::uint8_t> writeWsm(const std::vector<WsmTrackSpec>& tracks,
+std::vector<std::uint8_t> writeWsm(const std::vector<WsmTrackDef>& tracks,
                                    const std::vector<std::vector<std::uint8_t>>& streams) {
     constexpr std::size_t kHeader = 64, kTrack = 424, kWave = 36;
     std::vector<std::uint32_t> offsets;
@@ -256,7 +256,7 @@ std::vector<std::uint8_t> writeWsm(const std::vector<WsmTrackSpec>& tracks,
         text(t.name, 128);
         w.i32(t.partCount >= 0 ? t.partCount : static_cast<std::int32_t>(t.parts.size()));
         for (std::size_t p = 0; p < 8; ++p) {
-            const WsmPartSpec part = p < t.parts.size() ? t.parts[p] : WsmPartSpec{0, -1};
+            const WsmPartDef part = p < t.parts.size() ? t.parts[p] : WsmPartDef{0, -1};
             w.u32(0);
             w.i32(part.loops);
             w.i32(p == 0 ? part.stream : 0);

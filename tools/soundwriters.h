@@ -36,22 +36,22 @@ std::vector<std::uint8_t> writeWaveRaw(const std::vector<std::uint8_t>& formatCh
 std::vector<std::uint8_t> writeOggVorbis(int channels, int rate, const std::vector<float>& samples,
                                          float quality = 0.4f);
 
-struct WsmPartSpec {
+struct WsmPartDef {
     int loops = 1;
     int stream = 0;  // index into the streams given to writeWsm
 };
 
-struct WsmTrackSpec {
+struct WsmTrackDef {
     std::string label;
     std::string name;
-    std::vector<WsmPartSpec> parts;
+    std::vector<WsmPartDef> parts;
     int partCount = -1;  // -1: the number of parts
 };
 
 // A WSM music file: header, track table, a wave table of one record per
 // stream, then the streams. Part 0 refers to its stream through the wave
 // table, later parts by offset and size.
-std::vector<std::uint8_t> writeWsm(const std::vector<WsmTrackSpec>& tracks,
+std::vector<std::uint8_t> writeWsm(const std::vector<WsmTrackDef>& tracks,
                                    const std::vector<std::vector<std::uint8_t>>& streams);
 
 }  // namespace tools

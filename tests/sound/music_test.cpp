@@ -233,7 +233,7 @@ TEST_F(MusicTest, DamagedFilesAreRefusedAndKeepTheOldTables) {
 }
 
 TEST(WsmTables, TextFieldsStayTerminatedWithinTheirField) {
-    tools::WsmTrackSpec track{std::string(70, 'L'), std::string(200, 'N'), {{1, 0}}};
+    tools::WsmTrackDef track{std::string(70, 'L'), std::string(200, 'N'), {{1, 0}}};
     const auto bytes = tools::writeWsm({track}, {pcm(0.1, 440)});
     const auto tables = parseWsm(bytes);
     ASSERT_TRUE(tables);
