@@ -187,6 +187,19 @@ TEST_F(EngineTest, FadeFallsStepByStepAndStopsAtZero) {
     EXPECT_EQ(peak(e.render(0.3), 0, frames(0.3)), 0);
 }
 
+TEST_F(EngineTest, FadeToHalfKeepsPlayingAtHalfTheVolume) {
+    SoundOptions quick = fastOptions();
+    quick.fadeStepMs = 5;
+    ManualEngine e(quick);
+    const auto path = wav("t.wav", 1, 44100, 16, 3.0, 440);
+    ASSERT_EQ(e->PlayWav(path.c_str(), "fx", 0, 0, 80, 99), srOk);
+    ASSERT_EQ(e->FadeOutWav("FX", 100, 50, -25), srOk);
+    ASSERT_TRUE(eventually([&] { return e->Effect(0)->FadeLevel() == 50; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(e->Effect(0)->Buffer()->volume(), e->LevelToAttenuation(40));
+    EXPECT_TRUE(e->Effect(0)->IsPlaying());
+}
+
 TEST_F(EngineTest, VoiceReportsPlayingUntilItEnds) {
     ManualEngine e;
     const auto shortVoice = wav("v.wav", 1, 22050, 16, 0.3, 550);

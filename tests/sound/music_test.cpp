@@ -35,16 +35,18 @@ class MusicTest : public ::testing::Test {
 protected:
     // Track 1: 440 Hz (1.5 s, 3 passes); track 2: 880 Hz forever; track 3:
     // two parts (0.6 s of 330 Hz twice, then 1 s of 660 Hz once); track 4:
-    // Ogg Vorbis 550 Hz forever; track 5: an empty data chunk forever.
+    // Ogg Vorbis 550 Hz forever; track 5: an empty data chunk forever; track
+    // 6: two Ogg Vorbis parts (0.6 s of 330 Hz, then 1 s of 660 Hz).
     void SetUp() override {
         const std::vector<std::vector<std::uint8_t>> streams = {
             pcm(1.5, 440), pcm(1.0, 880), pcm(0.6, 330), pcm(1.0, 660), vorbis(1.0, 550),
-            tools::writeWavePcm(2, 44100, 16, std::vector<std::uint8_t>{})};
+            tools::writeWavePcm(2, 44100, 16, std::vector<std::uint8_t>{}), vorbis(0.6, 330), vorbis(1.0, 660)};
         path = files.write("music.wsm", tools::writeWsm({{"one", "First", {{3, 0}}},
                                                           {"two", "Second", {{99, 1}}},
                                                           {"three", "Third", {{2, 2}, {1, 3}}},
                                                           {"four", "Fourth", {{99, 4}}},
-                                                          {"five", "Fifth", {{99, 5}}}},
+                                                          {"five", "Fifth", {{99, 5}}},
+                                                          {"six", "Sixth", {{1, 6}, {1, 7}}}},
                                                          streams));
         ASSERT_EQ(e->LoadWSM(path), srOk);
         e->SetWSMVolume(100);
@@ -55,11 +57,11 @@ protected:
 };
 
 TEST_F(MusicTest, TablesAreReadWithLabelsAndNames) {
-    EXPECT_EQ(e->TrackCount(), 5);
+    EXPECT_EQ(e->TrackCount(), 6);
     EXPECT_STREQ(e->GetTrackLabel(1), "one");
     EXPECT_STREQ(e->GetTrackName(3), "Third");
     EXPECT_EQ(e->GetTrackLabel(0), nullptr);
-    EXPECT_EQ(e->GetTrackName(6), nullptr);
+    EXPECT_EQ(e->GetTrackName(7), nullptr);
 }
 
 TEST_F(MusicTest, LoopsContinueAcrossBufferHalvesThenEnd) {
@@ -86,6 +88,16 @@ TEST_F(MusicTest, PartsPlayInTurn) {
     EXPECT_FALSE(e->Music()->IsPlaying());
 }
 
+TEST_F(MusicTest, OggPartsPlayFromTheirOwnWindows) {
+    ASSERT_EQ(e->PlayWSM(6), srOk);
+    const auto mix = e.render(4.0);
+    EXPECT_NEAR(toneLevel(mix, 0, 330, frames(0.05), frames(0.5)), kTone, 0.05);
+    EXPECT_NEAR(toneLevel(mix, 0, 660, frames(0.7), frames(0.8)), kTone, 0.05);
+    EXPECT_LT(toneLevel(mix, 0, 330, frames(0.7), frames(0.8)), 0.01);
+    EXPECT_LT(peak(mix, frames(1.65), frames(2.3)), 40);
+    EXPECT_FALSE(e->Music()->IsPlaying());
+}
+
 TEST_F(MusicTest, OggTrackLoopsForever) {
     ASSERT_EQ(e->PlayWSM(4), srOk);
     const auto mix = e.render(4.0);
@@ -105,7 +117,7 @@ TEST_F(MusicTest, PlayStopAndBadTracks) {
     auto* buffer = e->Music()->Buffer().get();
     EXPECT_EQ(e->PlayWSM(2), srOk);
     EXPECT_EQ(e->Music()->Buffer().get(), buffer) << "the same track is not restarted";
-    EXPECT_EQ(e->PlayWSM(6), srBadTrack);
+    EXPECT_EQ(e->PlayWSM(7), srBadTrack);
     EXPECT_EQ(e->PlayWSM(-1), srBadTrack);
     EXPECT_TRUE(e->Music()->IsPlaying());
     EXPECT_EQ(e->CurTrackNo(), 2);
@@ -229,7 +241,7 @@ TEST_F(MusicTest, DamagedFilesAreRefusedAndKeepTheOldTables) {
     EXPECT_EQ(e->LoadWSM(patched(64 + 200 + 8, 1)), srReadFailed) << "wave index outside the table";
     EXPECT_EQ(e->LoadWSM(files.write("short.wsm", std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 40))),
               srReadFailed);
-    EXPECT_EQ(e->TrackCount(), 5);
+    EXPECT_EQ(e->TrackCount(), 6);
 }
 
 TEST(WsmTables, TextFieldsStayTerminatedWithinTheirField) {
