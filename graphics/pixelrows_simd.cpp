@@ -128,11 +128,9 @@ const FadeWeights& fadeWeights() {
 
 // ---- SSE2 (SSSE3 for the byte shuffles of the alpha rows) -------------------
 
-// (x * 0x8081) >> 23 equals x / 255 for every 16-bit x.
-inline __m128i div255(__m128i x) { return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(-32639)), 7); }
-// Mul[a][c] for 16-bit lanes.
+// Mul[a][c] = (a * c + 127) / 255 = ((a * c + 128) * 257) >> 16, for 16-bit lanes.
 inline __m128i mulRound(__m128i c, __m128i a) {
-    return div255(_mm_add_epi16(_mm_mullo_epi16(c, a), _mm_set1_epi16(127)));
+    return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(c, a), _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
 
 template <bool Mmx>
@@ -239,11 +237,9 @@ void halveSSE2(std::uint8_t* dst, const std::uint8_t* src, int byteCount) {
 
 #define AVX2_FN __attribute__((target("avx2")))
 
-AVX2_FN inline __m256i div255x(__m256i x) {
-    return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(-32639)), 7);
-}
 AVX2_FN inline __m256i mulRoundx(__m256i c, __m256i a) {
-    return div255x(_mm256_add_epi16(_mm256_mullo_epi16(c, a), _mm256_set1_epi16(127)));
+    return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(c, a), _mm256_set1_epi16(128)),
+                              _mm256_set1_epi16(257));
 }
 
 // Both blend forms with one multiply per product. The MMX form: the high
