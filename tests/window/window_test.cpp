@@ -9,10 +9,6 @@
 
 #include "graphics/dibbox.h"
 
-// The system's GL and D-Bus libraries keep allocations past exit; leaks of
-// the engine's own code are checked by the other suites.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
-
 namespace {
 
 // Without an X display there is nothing to test; with one, the window must open.
