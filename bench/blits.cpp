@@ -3,6 +3,8 @@
 // nearest operations. At the end each figure is printed as a ratio to memcpy.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -63,6 +65,11 @@ Scene& scene() {
     return s;
 }
 
+// Every figure with a "min" statistic: on a shared machine the fastest of
+// several repetitions is the steadiest measure (run with --benchmark_repetitions).
+double fastest(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
+#define FRAME_BENCHMARK(fn) BENCHMARK(fn)->ComputeStatistics("min", fastest)
+
 constexpr std::size_t kFrameBytes = static_cast<std::size_t>(kWidth) * 3 * kHeight;
 
 void setBytes(benchmark::State& state) { state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFrameBytes)); }
@@ -76,7 +83,7 @@ void BM_Memcpy(benchmark::State& state) {
     }
     setBytes(state);
 }
-BENCHMARK(BM_Memcpy);
+FRAME_BENCHMARK(BM_Memcpy);
 
 void BM_Copy(benchmark::State& state) {
     Scene& s = scene();
@@ -86,7 +93,7 @@ void BM_Copy(benchmark::State& state) {
     }
     setBytes(state);
 }
-BENCHMARK(BM_Copy);
+FRAME_BENCHMARK(BM_Copy);
 
 void crossFade(benchmark::State& state, bool mmx, int type) {
     Scene& s = scene();
@@ -103,9 +110,9 @@ void crossFade(benchmark::State& state, bool mmx, int type) {
 void BM_CrossFadeTable(benchmark::State& state) { crossFade(state, false, 0); }
 void BM_CrossFadeMMX(benchmark::State& state) { crossFade(state, true, 0); }
 void BM_CrossFadeCheckerTable(benchmark::State& state) { crossFade(state, false, 1); }
-BENCHMARK(BM_CrossFadeTable);
-BENCHMARK(BM_CrossFadeMMX);
-BENCHMARK(BM_CrossFadeCheckerTable);
+FRAME_BENCHMARK(BM_CrossFadeTable);
+FRAME_BENCHMARK(BM_CrossFadeMMX);
+FRAME_BENCHMARK(BM_CrossFadeCheckerTable);
 
 void BM_AlphaBlt(benchmark::State& state) {
     Scene& s = scene();
@@ -115,7 +122,7 @@ void BM_AlphaBlt(benchmark::State& state) {
     }
     setBytes(state);
 }
-BENCHMARK(BM_AlphaBlt);
+FRAME_BENCHMARK(BM_AlphaBlt);
 
 void BM_RuleFade(benchmark::State& state) {
     Scene& s = scene();
@@ -127,7 +134,7 @@ void BM_RuleFade(benchmark::State& state) {
     }
     setBytes(state);
 }
-BENCHMARK(BM_RuleFade);
+FRAME_BENCHMARK(BM_RuleFade);
 
 void BM_RuleWipe(benchmark::State& state) {
     Scene& s = scene();
@@ -139,7 +146,7 @@ void BM_RuleWipe(benchmark::State& state) {
     }
     setBytes(state);
 }
-BENCHMARK(BM_RuleWipe);
+FRAME_BENCHMARK(BM_RuleWipe);
 
 void BM_Mosaic(benchmark::State& state) {
     Scene& s = scene();
@@ -149,7 +156,7 @@ void BM_Mosaic(benchmark::State& state) {
     }
     setBytes(state);
 }
-BENCHMARK(BM_Mosaic);
+FRAME_BENCHMARK(BM_Mosaic);
 
 void BM_Darken(benchmark::State& state) {
     Scene& s = scene();
@@ -159,7 +166,7 @@ void BM_Darken(benchmark::State& state) {
     }
     setBytes(state);
 }
-BENCHMARK(BM_Darken);
+FRAME_BENCHMARK(BM_Darken);
 
 #if ENGINE_HAVE_PIXMAN
 // pixman's r8g8b8 is the same byte order as our 24-bit rows (blue first);
@@ -181,7 +188,7 @@ void BM_PixmanOverA8R8G8B8(benchmark::State& state) {
     pixman_image_unref(dst);
     setBytes(state);
 }
-BENCHMARK(BM_PixmanOverA8R8G8B8);
+FRAME_BENCHMARK(BM_PixmanOverA8R8G8B8);
 
 void BM_PixmanOverSolidMask(benchmark::State& state) {
     Scene& s = scene();
@@ -198,7 +205,7 @@ void BM_PixmanOverSolidMask(benchmark::State& state) {
     pixman_image_unref(dst);
     setBytes(state);
 }
-BENCHMARK(BM_PixmanOverSolidMask);
+FRAME_BENCHMARK(BM_PixmanOverSolidMask);
 #endif
 
 // Prints, after the table, every figure as a ratio to memcpy and our
@@ -206,7 +213,12 @@ BENCHMARK(BM_PixmanOverSolidMask);
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+        // The "min" aggregate when repeated, else the single run.
+        for (const Run& r : runs) {
+            const std::string name = r.run_name.function_name;
+            if (r.aggregate_name == "min" || (r.aggregate_name.empty() && r.repetitions <= 1))
+                times_[name] = r.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {

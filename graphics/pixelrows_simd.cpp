@@ -307,34 +307,40 @@ AVX2_FN void checkerAVX2(std::uint8_t* dst, const std::uint8_t* s1, const std::u
     checkerTail<Mmx>(dst, s1, s2, i, byteCount, level, phase);
 }
 
-AVX2_FN inline __m256i blendBytesx(__m256i c, __m256i d, __m256i a) {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i full = _mm256_set1_epi16(255);
-    const __m256i alo = _mm256_unpacklo_epi8(a, zero), ahi = _mm256_unpackhi_epi8(a, zero);
-    const __m256i lo = _mm256_add_epi16(mulRoundx(_mm256_unpacklo_epi8(c, zero), alo),
-                                        mulRoundx(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(full, alo)));
-    const __m256i hi = _mm256_add_epi16(mulRoundx(_mm256_unpackhi_epi8(c, zero), ahi),
-                                        mulRoundx(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(full, ahi)));
-    return _mm256_packus_epi16(lo, hi);
+// Mul[a][c] + Mul[255 - a][d] over 16-bit lanes holding zero-extended bytes.
+AVX2_FN inline __m256i blendLanesx(__m256i c, __m256i d, __m256i a) {
+    const __m256i b = _mm256_xor_si256(a, _mm256_set1_epi16(255));
+    return _mm256_add_epi16(mulRoundx(c, a), mulRoundx(d, b));
 }
+
+// Byte-shuffle masks that zero-extend chosen source bytes straight into the
+// 16-bit lanes (-1 gives 0), sparing the unpacks.
+#define LANES16(a0, a1, a2, a3, a4, a5, a6, a7)                                                                    \
+    _mm256_setr_epi8(a0, -1, a1, -1, a2, -1, a3, -1, a4, -1, a5, -1, a6, -1, a7, -1, a0, -1, a1, -1, a2, -1, a3, \
+                     -1, a4, -1, a5, -1, a6, -1, a7, -1)
 
 // Eight pixels a step: each 128-bit lane holds four source pixels and the
 // destination bytes from their first pixel on (lane 1 starts 12 bytes in);
-// the 24 result bytes are gathered and stored exactly.
+// lanes past the 12 colour bytes get alpha 0. The 24 result bytes are
+// collected and stored exactly.
 AVX2_FN void alphaTo24AVX2(std::uint8_t* dst, const std::uint8_t* src32, int count) {
-    const __m256i colours = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
-                                             8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    const __m256i alphas = _mm256_setr_epi8(3, 3, 3, 7, 7, 7, 11, 11, 11, 15, 15, 15, -1, -1, -1, -1, 3, 3, 3, 7, 7, 7,
-                                            11, 11, 11, 15, 15, 15, -1, -1, -1, -1);
+    const __m256i coloursLow = LANES16(0, 1, 2, 4, 5, 6, 8, 9);
+    const __m256i coloursHigh = LANES16(10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i alphasLow = LANES16(3, 3, 3, 7, 7, 7, 11, 11);
+    const __m256i alphasHigh = LANES16(11, 15, 15, 15, -1, -1, -1, -1);
     const __m256i spread = _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6);
-    const __m256i gather = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+    const __m256i collect = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+    const __m256i zero = _mm256_setzero_si256();
     int i = 0;
     for (; i * 3 + 32 <= count * 3 && i + 8 <= count; i += 8) {
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src32 + i * 4));
         std::uint8_t* d0 = dst + i * 3;
         const __m256i d = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d0)), spread);
-        const __m256i r = _mm256_permutevar8x32_epi32(
-            blendBytesx(_mm256_shuffle_epi8(s, colours), d, _mm256_shuffle_epi8(s, alphas)), gather);
+        const __m256i lo = blendLanesx(_mm256_shuffle_epi8(s, coloursLow), _mm256_unpacklo_epi8(d, zero),
+                                       _mm256_shuffle_epi8(s, alphasLow));
+        const __m256i hi = blendLanesx(_mm256_shuffle_epi8(s, coloursHigh), _mm256_unpackhi_epi8(d, zero),
+                                       _mm256_shuffle_epi8(s, alphasHigh));
+        const __m256i r = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(lo, hi), collect);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d0), _mm256_castsi256_si128(r));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(d0 + 16), _mm256_extracti128_si256(r, 1));
     }
@@ -342,16 +348,23 @@ AVX2_FN void alphaTo24AVX2(std::uint8_t* dst, const std::uint8_t* src32, int cou
 }
 
 AVX2_FN void alphaTo32AVX2(std::uint8_t* dst, const std::uint8_t* src32, int count) {
-    const __m256i alphas = _mm256_setr_epi8(3, 3, 3, -1, 7, 7, 7, -1, 11, 11, 11, -1, 15, 15, 15, -1, 3, 3, 3, -1, 7, 7,
-                                            7, -1, 11, 11, 11, -1, 15, 15, 15, -1);
+    const __m256i alphasLow = LANES16(3, 3, 3, -1, 7, 7, 7, -1);  // alpha 0 keeps the fourth byte
+    const __m256i alphasHigh = LANES16(11, 11, 11, -1, 15, 15, 15, -1);
+    const __m256i zero = _mm256_setzero_si256();
     int i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src32 + i * 4));
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i * 4));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i * 4), blendBytesx(s, d, _mm256_shuffle_epi8(s, alphas)));
+        const __m256i lo = blendLanesx(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero),
+                                       _mm256_shuffle_epi8(s, alphasLow));
+        const __m256i hi = blendLanesx(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero),
+                                       _mm256_shuffle_epi8(s, alphasHigh));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i * 4), _mm256_packus_epi16(lo, hi));
     }
     if (i < count) alphaTo32SSSE3(dst + i * 4, src32 + i * 4, count - i);
 }
+
+#undef LANES16
 
 AVX2_FN void halveAVX2(std::uint8_t* dst, const std::uint8_t* src, int byteCount) {
     const __m256i low7 = _mm256_set1_epi8(0x7F);
