@@ -69,8 +69,18 @@ void halveScalar(std::uint8_t* dst, const std::uint8_t* src, int byteCount) {
     for (int i = 0; i < byteCount; ++i) dst[i] = static_cast<std::uint8_t>(src[i] >> 1);
 }
 
-constexpr Kernels kScalar {fadeTableScalar, fadeMMXScalar,   checkerTableScalar, checkerMMXScalar,
-                           alphaTo24Scalar, alphaTo32Scalar, halveScalar};
+void ruleFade24Scalar(std::uint8_t* dst, const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* rule,
+                      int count, int level) {
+    RuleFadeRow(dst, a, b, rule, count, level, 3, 3, 3);
+}
+
+void ruleWipe24Scalar(std::uint8_t* dst, const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* rule,
+                      int count, std::uint32_t threshold, bool above) {
+    RuleWipeRow(dst, a, b, rule, count, threshold, above, 3, 3, 3);
+}
+
+constexpr Kernels kScalar {fadeTableScalar, fadeMMXScalar,   checkerTableScalar, checkerMMXScalar, alphaTo24Scalar,
+                           alphaTo32Scalar, halveScalar,     ruleFade24Scalar,   ruleWipe24Scalar};
 
 // Byte k of a row of 3-byte pixels is written by the checkerboard of phase p
 // when its pixel's parity is p. The pattern repeats every 96 bytes (a multiple
@@ -364,6 +374,72 @@ AVX2_FN void alphaTo32AVX2(std::uint8_t* dst, const std::uint8_t* src32, int cou
     if (i < count) alphaTo32SSSE3(dst + i * 4, src32 + i * 4, count - i);
 }
 
+// Rule rows, eight pixels a step in the lane layout of alphaTo24AVX2: the
+// eight rule bytes sit in both lanes, lane 1 reading bytes 4 to 7.
+#define RULE_LANES(a0, a1, a2, a3, a4, a5, a6, a7)                                                                 \
+    _mm256_setr_epi8(a0, -1, a1, -1, a2, -1, a3, -1, a4, -1, a5, -1, a6, -1, a7, -1, (a0) + 4, -1, (a1) + 4, -1,  \
+                     (a2) + 4, -1, (a3) + 4, -1, (a4) + 4, -1, (a5) + 4, -1, (a6) + 4, -1, (a7) + 4, -1)
+
+AVX2_FN void ruleFade24AVX2(std::uint8_t* dst, const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* rule,
+                            int count, int level) {
+    const __m256i weightsLow = RULE_LANES(0, 0, 0, 1, 1, 1, 2, 2);
+    const __m256i weightsHigh = _mm256_setr_epi8(2, -1, 3, -1, 3, -1, 3, -1, -1, -1, -1, -1, -1, -1, -1, -1, 6, -1, 7,
+                                                 -1, 7, -1, 7, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i spread = _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6);
+    const __m256i collect = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+    const __m256i zero = _mm256_setzero_si256();
+    // rule + level clamped to 0..255 is one saturating add or subtract.
+    const __m256i up = _mm256_set1_epi8(static_cast<char>(level > 0 ? level : 0));
+    const __m256i down = _mm256_set1_epi8(static_cast<char>(level < 0 ? -level : 0));
+    int i = 0;
+    for (; i * 3 + 32 <= count * 3 && i + 8 <= count; i += 8) {
+        const __m256i v = _mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rule + i)));
+        const __m256i t = _mm256_subs_epu8(_mm256_adds_epu8(v, up), down);
+        const __m256i pa = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i * 3)), spread);
+        const __m256i pb = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i * 3)), spread);
+        const __m256i lo = blendLanesx(_mm256_unpacklo_epi8(pa, zero), _mm256_unpacklo_epi8(pb, zero),
+                                       _mm256_shuffle_epi8(t, weightsLow));
+        const __m256i hi = blendLanesx(_mm256_unpackhi_epi8(pa, zero), _mm256_unpackhi_epi8(pb, zero),
+                                       _mm256_shuffle_epi8(t, weightsHigh));
+        const __m256i r = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(lo, hi), collect);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i * 3), _mm256_castsi256_si128(r));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i * 3 + 16), _mm256_extracti128_si256(r, 1));
+    }
+    if (i < count) RuleFadeRow(dst + i * 3, a + i * 3, b + i * 3, rule + i, count - i, level, 3, 3, 3);
+}
+
+AVX2_FN void ruleWipe24AVX2(std::uint8_t* dst, const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* rule,
+                            int count, std::uint32_t threshold, bool above) {
+    // Thresholds that decide every pixel alike copy a whole row.
+    const bool allA = !above && threshold > 255;
+    const bool allB = above ? threshold >= 255 : threshold == 0;
+    if (allA || allB) {
+        std::memcpy(dst, allA ? a : b, static_cast<std::size_t>(count) * 3);
+        return;
+    }
+    // below: v <= threshold - 1, that is min(v, threshold - 1) == v;
+    // above: v >= threshold + 1, that is max(v, threshold + 1) == v.
+    const __m256i edge = _mm256_set1_epi8(static_cast<char>(above ? threshold + 1 : threshold - 1));
+    const __m256i perPixel = _mm256_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, -1, -1, -1, -1, 4, 4, 4, 5, 5, 5, 6, 6,
+                                              6, 7, 7, 7, -1, -1, -1, -1);
+    const __m256i spread = _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6);
+    const __m256i collect = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+    int i = 0;
+    for (; i * 3 + 32 <= count * 3 && i + 8 <= count; i += 8) {
+        const __m256i v = _mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rule + i)));
+        const __m256i takeA =
+            _mm256_cmpeq_epi8(above ? _mm256_max_epu8(v, edge) : _mm256_min_epu8(v, edge), v);
+        const __m256i pa = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i * 3)), spread);
+        const __m256i pb = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i * 3)), spread);
+        const __m256i r = _mm256_permutevar8x32_epi32(
+            _mm256_blendv_epi8(pb, pa, _mm256_shuffle_epi8(takeA, perPixel)), collect);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i * 3), _mm256_castsi256_si128(r));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i * 3 + 16), _mm256_extracti128_si256(r, 1));
+    }
+    if (i < count) RuleWipeRow(dst + i * 3, a + i * 3, b + i * 3, rule + i, count - i, threshold, above, 3, 3, 3);
+}
+
+#undef RULE_LANES
 #undef LANES16
 
 AVX2_FN void halveAVX2(std::uint8_t* dst, const std::uint8_t* src, int byteCount) {
@@ -380,12 +456,19 @@ AVX2_FN void halveAVX2(std::uint8_t* dst, const std::uint8_t* src, int byteCount
 
 Kernels makeSSE2() {
     const bool ssse3 = plat::cpuFeatures().ssse3;
-    return {fadeSSE2<false>, fadeSSE2<true>, checkerSSE2<false>, checkerSSE2<true>,
-            ssse3 ? alphaTo24SSSE3 : alphaTo24Scalar, ssse3 ? alphaTo32SSSE3 : alphaTo32Scalar, halveSSE2};
+    return {fadeSSE2<false>,
+            fadeSSE2<true>,
+            checkerSSE2<false>,
+            checkerSSE2<true>,
+            ssse3 ? alphaTo24SSSE3 : alphaTo24Scalar,
+            ssse3 ? alphaTo32SSSE3 : alphaTo32Scalar,
+            halveSSE2,
+            ruleFade24Scalar,
+            ruleWipe24Scalar};
 }
 
-constexpr Kernels kAVX2 {fadeAVX2<false>, fadeAVX2<true>, checkerAVX2<false>, checkerAVX2<true>,
-                         alphaTo24AVX2,   alphaTo32AVX2,  halveAVX2};
+constexpr Kernels kAVX2 {fadeAVX2<false>, fadeAVX2<true>, checkerAVX2<false>, checkerAVX2<true>, alphaTo24AVX2,
+                         alphaTo32AVX2,   halveAVX2,      ruleFade24AVX2,     ruleWipe24AVX2};
 
 #endif  // ENGINE_X86_SIMD
 
