@@ -324,16 +324,21 @@ AVX2_FN inline __m256i blendLanesx(__m256i c, __m256i d, __m256i a) {
 }
 
 // Byte-shuffle masks that zero-extend chosen source bytes straight into the
-// 16-bit lanes (-1 gives 0), sparing the unpacks.
+// 16-bit lanes (-1 gives 0), sparing the unpacks: LANES16 the same for both
+// 128-bit lanes, LANES16X each its own.
 #define LANES16(a0, a1, a2, a3, a4, a5, a6, a7)                                                                    \
     _mm256_setr_epi8(a0, -1, a1, -1, a2, -1, a3, -1, a4, -1, a5, -1, a6, -1, a7, -1, a0, -1, a1, -1, a2, -1, a3, \
                      -1, a4, -1, a5, -1, a6, -1, a7, -1)
 
-// Eight pixels a step: each 128-bit lane holds four source pixels and the
+#define LANES16X(a0, a1, a2, a3, a4, a5, a6, a7, b0, b1, b2, b3, b4, b5, b6, b7)                                \
+    _mm256_setr_epi8(a0, -1, a1, -1, a2, -1, a3, -1, a4, -1, a5, -1, a6, -1, a7, -1, b0, -1, b1, -1, b2, -1, b3, \
+                     -1, b4, -1, b5, -1, b6, -1, b7, -1)
+
+// Eight pixels a step (the tail of alphaTo24AVX2): each 128-bit lane holds four source pixels and the
 // destination bytes from their first pixel on (lane 1 starts 12 bytes in);
 // lanes past the 12 colour bytes get alpha 0. The 24 result bytes are
 // collected and stored exactly.
-AVX2_FN void alphaTo24AVX2(std::uint8_t* dst, const std::uint8_t* src32, int count) {
+AVX2_FN void alphaTo24AVX2x8(std::uint8_t* dst, const std::uint8_t* src32, int count) {
     const __m256i coloursLow = LANES16(0, 1, 2, 4, 5, 6, 8, 9);
     const __m256i coloursHigh = LANES16(10, 12, 13, 14, -1, -1, -1, -1);
     const __m256i alphasLow = LANES16(3, 3, 3, 7, 7, 7, 11, 11);
@@ -355,6 +360,42 @@ AVX2_FN void alphaTo24AVX2(std::uint8_t* dst, const std::uint8_t* src32, int cou
         _mm_storel_epi64(reinterpret_cast<__m128i*>(d0 + 16), _mm256_extracti128_si256(r, 1));
     }
     if (i < count) alphaTo24SSSE3(dst + i * 3, src32 + i * 4, count - i);
+}
+
+// One 16-byte chunk of a 24-bit destination row, widened to sixteen 16-bit
+// lanes; the source colours and alphas of its bytes are picked into the same
+// lanes from eight source pixels permuted so each 128-bit lane sees its own.
+AVX2_FN inline void alphaChunk24(std::uint8_t* d, const std::uint8_t* s, __m256i perm, __m256i colours,
+                                 __m256i alphas) {
+    const __m256i px = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)), perm);
+    const __m256i r = blendLanesx(_mm256_shuffle_epi8(px, colours),
+                                  _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d))),
+                                  _mm256_shuffle_epi8(px, alphas));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
+                     _mm_packus_epi16(_mm256_castsi256_si128(r), _mm256_extracti128_si256(r, 1)));
+}
+
+// Sixteen pixels a step: the 48 destination bytes as three full chunks
+// (from source pixels 0, 5 and 8 on), every lane a colour byte.
+AVX2_FN void alphaTo24AVX2(std::uint8_t* dst, const std::uint8_t* src32, int count) {
+    const __m256i perm0 = _mm256_setr_epi32(0, 1, 2, 2, 2, 3, 4, 5);
+    const __m256i perm1 = _mm256_setr_epi32(0, 1, 2, 2, 3, 4, 5, 5);
+    const __m256i perm2 = _mm256_setr_epi32(2, 3, 4, 5, 5, 6, 7, 7);
+    const __m256i colours0 = LANES16X(0, 1, 2, 4, 5, 6, 8, 9, 2, 4, 5, 6, 8, 9, 10, 12);
+    const __m256i alphas0 = LANES16X(3, 3, 3, 7, 7, 7, 11, 11, 3, 7, 7, 7, 11, 11, 11, 15);
+    const __m256i colours1 = LANES16X(1, 2, 4, 5, 6, 8, 9, 10, 0, 1, 2, 4, 5, 6, 8, 9);
+    const __m256i alphas1 = LANES16X(3, 3, 7, 7, 7, 11, 11, 11, 3, 3, 3, 7, 7, 7, 11, 11);
+    const __m256i colours2 = LANES16X(2, 4, 5, 6, 8, 9, 10, 12, 1, 2, 4, 5, 6, 8, 9, 10);
+    const __m256i alphas2 = LANES16X(3, 7, 7, 7, 11, 11, 11, 15, 3, 3, 7, 7, 7, 11, 11, 11);
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const std::uint8_t* s = src32 + i * 4;
+        std::uint8_t* d = dst + i * 3;
+        alphaChunk24(d, s, perm0, colours0, alphas0);
+        alphaChunk24(d + 16, s + 5 * 4, perm1, colours1, alphas1);
+        alphaChunk24(d + 32, s + 8 * 4, perm2, colours2, alphas2);
+    }
+    if (i < count) alphaTo24AVX2x8(dst + i * 3, src32 + i * 4, count - i);
 }
 
 AVX2_FN void alphaTo32AVX2(std::uint8_t* dst, const std::uint8_t* src32, int count) {
@@ -440,6 +481,7 @@ AVX2_FN void ruleWipe24AVX2(std::uint8_t* dst, const std::uint8_t* a, const std:
 }
 
 #undef RULE_LANES
+#undef LANES16X
 #undef LANES16
 
 AVX2_FN void halveAVX2(std::uint8_t* dst, const std::uint8_t* src, int byteCount) {
