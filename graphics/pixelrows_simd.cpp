@@ -421,8 +421,8 @@ AVX2_FN void alphaTo32AVX2(std::uint8_t* dst, const std::uint8_t* src32, int cou
     _mm256_setr_epi8(a0, -1, a1, -1, a2, -1, a3, -1, a4, -1, a5, -1, a6, -1, a7, -1, (a0) + 4, -1, (a1) + 4, -1,  \
                      (a2) + 4, -1, (a3) + 4, -1, (a4) + 4, -1, (a5) + 4, -1, (a6) + 4, -1, (a7) + 4, -1)
 
-AVX2_FN void ruleFade24AVX2(std::uint8_t* dst, const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* rule,
-                            int count, int level) {
+AVX2_FN void ruleFade24AVX2x8(std::uint8_t* dst, const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* rule,
+                              int count, int level) {
     const __m256i weightsLow = RULE_LANES(0, 0, 0, 1, 1, 1, 2, 2);
     const __m256i weightsHigh = _mm256_setr_epi8(2, -1, 3, -1, 3, -1, 3, -1, -1, -1, -1, -1, -1, -1, -1, -1, 6, -1, 7,
                                                  -1, 7, -1, 7, -1, -1, -1, -1, -1, -1, -1, -1, -1);
@@ -447,6 +447,32 @@ AVX2_FN void ruleFade24AVX2(std::uint8_t* dst, const std::uint8_t* a, const std:
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i * 3 + 16), _mm256_extracti128_si256(r, 1));
     }
     if (i < count) RuleFadeRow(dst + i * 3, a + i * 3, b + i * 3, rule + i, count - i, level, 3, 3, 3);
+}
+
+// Sixteen pixels a step, as alphaTo24AVX2: three full 16-byte chunks of a,
+// b and dst, each byte's weight picked from the sixteen rule bytes.
+AVX2_FN void ruleFade24AVX2(std::uint8_t* dst, const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* rule,
+                            int count, int level) {
+    const __m256i picks[3] = {LANES16X(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5),
+                              LANES16X(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10),
+                              LANES16X(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15)};
+    const __m128i up = _mm_set1_epi8(static_cast<char>(level > 0 ? level : 0));
+    const __m128i down = _mm_set1_epi8(static_cast<char>(level < 0 ? -level : 0));
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rule + i));
+        const __m256i t = _mm256_broadcastsi128_si256(_mm_subs_epu8(_mm_adds_epu8(v, up), down));
+        for (int c = 0; c < 3; ++c) {
+            const std::size_t at = static_cast<std::size_t>(i) * 3 + static_cast<std::size_t>(c) * 16;
+            const __m256i r = blendLanesx(
+                _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at))),
+                _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at))),
+                _mm256_shuffle_epi8(t, picks[c]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + at),
+                             _mm_packus_epi16(_mm256_castsi256_si128(r), _mm256_extracti128_si256(r, 1)));
+        }
+    }
+    if (i < count) ruleFade24AVX2x8(dst + i * 3, a + i * 3, b + i * 3, rule + i, count - i, level);
 }
 
 AVX2_FN void ruleWipe24AVX2(std::uint8_t* dst, const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* rule,
