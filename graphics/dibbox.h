@@ -1,13 +1,14 @@
 // TDIBBox: the graphics engine. It owns the 800 x 600 24-bit back buffer on
-// which every frame is composed, the engine's surfaces and named images, and
-// the tables the blends and text use. Every drawing call takes units by
+// which every frame is composed, the engine's surfaces, named images, image
+// packs and animation files, and the tables the blends and text use. Every drawing call takes units by
 // pointer; a null target or source stands for the back buffer where a
 // method says so, and writes into the back buffer grow its dirty rectangle,
 // which presenting copies to the screen and then empties.
 //
-// The methods are defined by area: dibbox.cpp (lists, presenting), blit.cpp
-// and blit_rect.cpp (blits), dibbox_load.cpp and dibbox_packs.cpp (loaders), effects_fade.cpp, effects_surface.cpp and
-// effects_frame.cpp (transitions and effect primitives).
+// The methods are defined by area: dibbox.cpp (tables, lists, presenting),
+// dibbox_load.cpp and dibbox_packs.cpp (loaders), blit.cpp and blit_rect.cpp
+// (blits), effects_fade.cpp, effects_surface.cpp and effects_frame.cpp
+// (transitions and effect primitives).
 #pragma once
 
 #include <array>
