@@ -151,6 +151,12 @@ bool Window::fullScreen() const {
 }
 
 std::vector<std::uint8_t> Window::readPixels() {
+    // Read only while the picture is shown at its own size: a scaled full
+    // screen has another size than the buffer.
+    int outputWidth = 0, outputHeight = 0;
+    if (SDL_GetRendererOutputSize(impl_->renderer, &outputWidth, &outputHeight) != 0 || outputWidth != impl_->width ||
+        outputHeight != impl_->height)
+        return {};
     std::vector<std::uint8_t> out(static_cast<std::size_t>(impl_->width) * impl_->height * 3);
     impl_->draw();
     if (SDL_RenderReadPixels(impl_->renderer, nullptr, SDL_PIXELFORMAT_BGR24, out.data(), impl_->width * 3) != 0)
