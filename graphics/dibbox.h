@@ -8,7 +8,8 @@
 // The methods are defined by area: dibbox.cpp (tables, lists, presenting),
 // dibbox_load.cpp and dibbox_packs.cpp (loaders), blit.cpp and blit_rect.cpp
 // (blits), effects_fade.cpp, effects_surface.cpp and effects_frame.cpp
-// (transitions and effect primitives).
+// (transitions and effect primitives), tanmr.cpp (running animations and
+// cells).
 #pragma once
 
 #include <array>
