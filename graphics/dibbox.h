@@ -7,7 +7,8 @@
 //
 // The methods are defined by area: dibbox.cpp (lists, presenting), blit.cpp
 // and blit_rect.cpp (blits), effects_fade.cpp, effects_surface.cpp and
-// effects_frame.cpp (transitions and effect primitives).
+// effects_frame.cpp (transitions and effect primitives), dibbox_movie.cpp
+// (movies).
 #pragma once
 
 #include <array>
@@ -21,6 +22,7 @@
 #include "graphics/dibunit.h"
 #include "graphics/geometry.h"
 #include "graphics/pixelrows.h"
+#include "platform/movie.h"
 
 namespace plat {
 class File;
@@ -127,6 +129,37 @@ public:
     void SetNullBrush();
     // Outline of a rounded rectangle (right and bottom exclusive) on the back buffer.
     void FrameRoundRect(TRect rect, int cornerWidth, int cornerHeight);
+
+    // --- Movie playback (dibbox_movie.cpp) -------------------------------
+    // A movie plays straight to a screen, never through the back buffer:
+    // InitDirectDraw, OpenMovie, PlayMovie, then UpdateMovie once a frame
+    // until MoviePlaying turns false; StopMovie ends it early. Failures leave
+    // their text in LastError and return false.
+
+    // Binds the screen movies are shown on and their picture size.
+    bool InitDirectDraw(plat::Screen* screen, int width, int height);
+    // Forgets the screen; true.
+    bool ReleaseDirectDraw();
+    // Opens a movie file (a game path); false while one is open or plays.
+    bool OpenMovie(std::string_view path);
+    // Starts the open movie from its beginning.
+    void PlayMovie();
+    // Shows the frame the movie's clock has reached; at the end closes the
+    // movie and releases the screen.
+    void UpdateMovie();
+    // Ends a playing movie; false in every case.
+    bool StopMovie();
+    // Closes the open movie and shows the whole back buffer again; false.
+    bool CloseMovie();
+
+    plat::Screen* MovieWindow = nullptr;  // not owned
+    std::unique_ptr<plat::Movie> MovieStream;
+    bool MoviePlaying = false;
+    bool StreamOpen = false;
+    std::string LastError;  // CP932 text of the last movie failure
+    // Where a movie takes its time and sends its sound; tests replace them.
+    plat::Clock* MovieClock = nullptr;  // null: the system clock
+    plat::MovieSound MovieSoundOutput = plat::MovieSound::Device;
 
     // --- Fields ---------------------------------------------------------
     int ScreenWidth = 0;

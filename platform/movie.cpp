@@ -373,6 +373,12 @@ struct Movie::Impl {
         return static_cast<std::uint32_t>(lastClock);
     }
 
+    std::int64_t streamStartMs(int index) const {
+        const AVStream* stream = format->streams[index];
+        if (stream->start_time != AV_NOPTS_VALUE) return toMs(stream->start_time, stream->time_base);
+        return format->start_time != AV_NOPTS_VALUE ? toMs(format->start_time, AV_TIME_BASE_Q) : 0;
+    }
+
     bool rewind() {
         const std::int64_t target = format->start_time != AV_NOPTS_VALUE ? format->start_time : 0;
         if (avformat_seek_file(format.get(), -1, INT64_MIN, target, target, 0) < 0) return false;
@@ -435,7 +441,6 @@ struct Movie::Impl {
         if (!video) return MovieFailure::VideoDecoder;
         const AVRational rate = av_guess_frame_rate(format.get(), stream, nullptr);
         if (rate.num > 0 && rate.den > 0) frameDurationMs = std::max<std::int64_t>(1, std::int64_t {1000} * rate.den / rate.num);
-        if (format->start_time != AV_NOPTS_VALUE) startMs = toMs(format->start_time, AV_TIME_BASE_Q);
 
         if (options.width <= 0 || options.height <= 0 || options.width > kMaxPictureSide || options.height > kMaxPictureSide)
             return MovieFailure::Picture;
@@ -449,6 +454,9 @@ struct Movie::Impl {
             audio.reset();
             resampler.reset();
         }
+        // Time 0 is the start of the earliest stream that plays.
+        startMs = streamStartMs(videoIndex);
+        if (hasSound()) startMs = std::min(startMs, streamStartMs(audioIndex));
         return MovieFailure::None;
     }
 };
