@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "graphics/dibbox.h"
 #include "platform/clock.h"
 #include "platform/movie.h"
+#include "platform/window.h"
 #include "tools/moviewriter.h"
 
 namespace {
@@ -45,7 +47,8 @@ const std::string& fixture(int width, int height) {
     return written.back().second;
 }
 
-void playMovie(benchmark::State& state) {
+// Decoding and scaling only: the picture is not shown.
+void decodeMovie(benchmark::State& state) {
     const std::string& path = fixture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     if (path.empty()) {
         state.SkipWithError("fixture");
@@ -80,8 +83,44 @@ void playMovie(benchmark::State& state) {
     state.counters["frames"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
 }
 
+// The engine's path: every frame presented into the window (the dummy
+// video driver unless SDL_VIDEODRIVER names another).
+void playIntoWindow(benchmark::State& state) {
+    const std::string& path = fixture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    ::setenv("SDL_VIDEODRIVER", "dummy", 0);
+    auto window = plat::Window::open("bench", 800, 600);
+    if (path.empty() || !window) {
+        state.SkipWithError("fixture or window");
+        return;
+    }
+    TDIBBox box;
+    box.CreateScreen(800, 600);
+    plat::ManualClock clock;
+    box.MovieClock = &clock;
+    box.MovieSoundOutput = plat::MovieSound::Pulled;
+    double cpu = 0;
+    for (auto _ : state) {
+        const double start = processCpuSeconds();
+        box.InitDirectDraw(window.get(), 800, 600);
+        if (!box.OpenMovie(path)) {
+            state.SkipWithError("open");
+            return;
+        }
+        box.PlayMovie();
+        std::vector<std::int16_t> sound(2 * 44100 / kFps);
+        while (box.MoviePlaying) {
+            box.UpdateMovie();
+            if (box.MovieStream) box.MovieStream->pullSound(sound);
+            clock.advance(1000 / kFps);
+        }
+        cpu += processCpuSeconds() - start;
+    }
+    state.counters["core_share"] = cpu / (static_cast<double>(state.iterations()) * kSeconds);
+}
+
 }  // namespace
 
-BENCHMARK(playMovie)->Args({800, 600})->Args({640, 480})->Args({320, 240})->Unit(benchmark::kMillisecond);
+BENCHMARK(decodeMovie)->Args({800, 600})->Args({640, 480})->Args({320, 240})->Unit(benchmark::kMillisecond);
+BENCHMARK(playIntoWindow)->Args({800, 600})->Args({640, 480})->Args({320, 240})->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
