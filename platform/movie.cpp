@@ -61,6 +61,9 @@ constexpr int kSoundAheadMs = 500;
 constexpr std::size_t kMaxQueuedVideoPackets = 512;
 // Longest picture size accepted from a caller.
 constexpr int kMaxPictureSide = 8192;
+// A frame time further ahead than this is damage, not a pause: the frame
+// follows its predecessor instead of stalling the movie.
+constexpr std::int64_t kMaxFrameGapMs = 2000;
 
 std::int64_t toMs(std::int64_t ts, AVRational base) { return av_rescale_q(ts, base, AVRational{1, 1000}); }
 
@@ -173,6 +176,8 @@ public:
     SoundDevice& operator=(const SoundDevice&) = delete;
 
     void pause(bool paused) { SDL_PauseAudioDevice(id_, paused ? 1 : 0); }
+    // False once the device stopped taking sound (it was lost).
+    bool running() const { return SDL_GetAudioDeviceStatus(id_) == SDL_AUDIO_PLAYING; }
 
 private:
     explicit SoundDevice(SDL_AudioDeviceID id) : id_(id) {}
@@ -214,6 +219,7 @@ struct Movie::Impl {
     FramePtr pending = newFrame();
     FramePtr shown = newFrame();
     bool havePending = false;
+    bool anyDecoded = false;
     std::int64_t pendingMs = 0;
     std::int64_t nextGuessMs = 0;
     bool videoFlushed = false;
@@ -313,6 +319,9 @@ struct Movie::Impl {
     bool decodeVideoFrame() {
         if (!decode(video.get(), videoPackets, pending.get(), videoFlushed, videoEnded)) return false;
         pendingMs = frameMs(pending.get());
+        const std::int64_t expected = anyDecoded ? nextGuessMs : 0;
+        if (pendingMs > expected + kMaxFrameGapMs) pendingMs = expected;
+        anyDecoded = true;
         nextGuessMs = pendingMs + frameDurationMs;
         havePending = true;
         return true;
@@ -362,6 +371,11 @@ struct Movie::Impl {
         if (!running) return static_cast<std::uint32_t>(lastClock);
         const std::uint32_t now = wall->nowMs();
         std::int64_t t;
+        if (device && !device->running() && !audioEnded) {
+            // The device went away: the rest plays silently on the wall clock.
+            audioEnded = true;
+            ring->clear();
+        }
         if (hasSound() && !soundDone()) {
             t = soundBaseMs + ring->playedMs(device != nullptr);
             anchorMovie = t;
@@ -386,7 +400,7 @@ struct Movie::Impl {
         audioPackets.clear();
         demuxEnded = false;
         avcodec_flush_buffers(video.get());
-        havePending = videoFlushed = videoEnded = false;
+        havePending = anyDecoded = videoFlushed = videoEnded = false;
         nextGuessMs = 0;
         frameNumber = -1;
         lastFrameEndMs = 0;

@@ -156,7 +156,7 @@ std::unique_ptr<MovieEncoder> MovieEncoder::create(const std::string& path, cons
     return std::unique_ptr<MovieEncoder>(new MovieEncoder(std::move(impl)));
 }
 
-bool MovieEncoder::addFrame(std::span<const std::uint8_t> bgr, int stride) {
+bool MovieEncoder::addFrame(std::span<const std::uint8_t> bgr, int stride, std::int64_t at) {
     Impl& e = *impl_;
     if (e.finished || stride < e.settings.width * 3 ||
         bgr.size() < static_cast<std::size_t>(stride) * (e.settings.height - 1) + static_cast<std::size_t>(e.settings.width) * 3)
@@ -165,6 +165,7 @@ bool MovieEncoder::addFrame(std::span<const std::uint8_t> bgr, int stride) {
     const std::uint8_t* src[4] = {bgr.data(), nullptr, nullptr, nullptr};
     const int srcStride[4] = {stride, 0, 0, 0};
     sws_scale(e.scaler.get(), src, srcStride, 0, e.settings.height, e.picture->data, e.picture->linesize);
+    if (at >= e.framesWritten) e.framesWritten = at;
     e.picture->pts = e.framesWritten++;
     return e.encode(e.video.get(), e.videoStream, e.picture.get());
 }

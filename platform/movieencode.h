@@ -25,8 +25,10 @@ public:
     MovieEncoder(const MovieEncoder&) = delete;
     MovieEncoder& operator=(const MovieEncoder&) = delete;
 
-    // One picture of width x height BGR24 pixels, rows top-down, stride bytes apart.
-    bool addFrame(std::span<const std::uint8_t> bgr, int stride);
+    // One picture of width x height BGR24 pixels, rows top-down, stride bytes
+    // apart. Each frame follows the last one unless at (a frame time, counted
+    // in frames, later than the last one's) places it further on.
+    bool addFrame(std::span<const std::uint8_t> bgr, int stride, std::int64_t at = -1);
     // Interleaved 16-bit stereo samples; buffered until a whole codec frame is ready.
     bool addSound(std::span<const std::int16_t> stereo);
     // Flushes the encoders and finishes the file.

@@ -85,7 +85,9 @@ bool writeNumberedMovie(const std::string& path, const NumberedMovie& movie) {
     std::int64_t samplesDone = 0;
     for (int n = 0; n < movie.frames; ++n) {
         drawFrameNumber(picture, movie.width, movie.height, stride, n);
-        if (!encoder->addFrame(picture, stride)) return false;
+        const bool jump = n == movie.jumpAtFrame;
+        const std::int64_t at = jump ? n + std::int64_t {movie.jumpSeconds} * movie.framesPerSecond : -1;
+        if (!encoder->addFrame(picture, stride, at)) return false;
         if (movie.toneHz <= 0) continue;
         // The sound up to the end of this frame.
         const std::int64_t until = std::int64_t {n + 1} * movie.sampleRate / movie.framesPerSecond;

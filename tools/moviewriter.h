@@ -17,6 +17,10 @@ struct NumberedMovie {
     int toneHz = 440;        // 0: a movie without sound
     int sampleRate = 44100;
     int videoBitRate = 2'000'000;
+    // Damage: from this frame on the pictures' times jump forward by
+    // jumpSeconds (the sound does not).
+    int jumpAtFrame = -1;
+    int jumpSeconds = 0;
 };
 
 // Writes the movie as MPEG-1 to a real path.

@@ -30,8 +30,14 @@ protected:
         ASSERT_TRUE(tools::writeNumberedMovie(path("numbered.mpg"), spec));
         spec.frames = 20;
         ASSERT_TRUE(tools::writeNumberedMovie(path("short.mpg"), spec));
+        spec.jumpAtFrame = 10;
+        spec.jumpSeconds = 60;
+        ASSERT_TRUE(tools::writeNumberedMovie(path("jump.mpg"), spec));
+        spec.jumpAtFrame = -1;
         spec.toneHz = 0;
         ASSERT_TRUE(tools::writeNumberedMovie(path("silent.mpg"), spec));
+        spec.jumpAtFrame = 10;
+        ASSERT_TRUE(tools::writeNumberedMovie(path("silent-jump.mpg"), spec));
     }
     static void TearDownTestSuite() { fs::remove_all(dir_); }
 
@@ -352,6 +358,29 @@ TEST_F(MovieTest, DamagedOrCutMoviePlaysWhatItCanAndEnds) {
         if (std::string(name) == "cut") {
             EXPECT_LT(shown.back(), kFrames - 10);
         }
+    }
+}
+
+TEST_F(MovieTest, ATimeJumpInTheStreamDoesNotStallThePicture) {
+    // Frames 10 on claim to come a minute later; they follow frame 9 instead.
+    for (const auto& [file, sound] : {std::pair {"silent-jump.mpg", plat::MovieSound::Off},
+                                      std::pair {"jump.mpg", plat::MovieSound::Pulled}}) {
+        SCOPED_TRACE(file);
+        auto m = open(path(file), sound, 160, 120);
+        ASSERT_TRUE(m);
+        ASSERT_TRUE(m->play());
+        std::vector<std::int16_t> pcm(2 * 44100 / 25);
+        std::vector<int> shown;
+        int steps = 0;
+        plat::MovieUpdate u;
+        while ((u = m->update()) != plat::MovieUpdate::Ended && ++steps < 200) {
+            if (u == plat::MovieUpdate::NewFrame) shown.push_back(shownNumber(*m));
+            m->pullSound(pcm);
+            clock_.advance(40);
+        }
+        EXPECT_LT(steps, 40);
+        ASSERT_EQ(shown.size(), 20u);
+        for (int i = 0; i < 20; ++i) EXPECT_EQ(shown[static_cast<std::size_t>(i)], i);
     }
 }
 
