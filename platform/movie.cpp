@@ -233,6 +233,9 @@ struct Movie::Impl {
 
     // Sound.
     ResamplerPtr resampler;
+    AVChannelLayout inLayout {};
+    int inFormat = -1;
+    int inRate = 0;
     FramePtr audioFrame = newFrame();
     std::vector<std::int16_t> converted;
     bool audioFlushed = false;
@@ -249,7 +252,10 @@ struct Movie::Impl {
     std::int64_t anchorMovie = 0;
     std::int64_t lastClock = 0;
 
-    ~Impl() { device.reset(); }
+    ~Impl() {
+        device.reset();
+        av_channel_layout_uninit(&inLayout);
+    }
 
     bool hasSound() const { return ring != nullptr; }
     bool soundDone() const { return !hasSound() || (audioEnded && ring->buffered() == 0); }
@@ -332,19 +338,56 @@ struct Movie::Impl {
         if (!hasSound()) return;
         const std::size_t target = static_cast<std::size_t>(ring->rate()) * kSoundAheadMs / 1000;
         while (!audioEnded && ring->buffered() < target) {
-            if (!decode(audio.get(), audioPackets, audioFrame.get(), audioFlushed, audioEnded)) return;
+            if (!decode(audio.get(), audioPackets, audioFrame.get(), audioFlushed, audioEnded)) {
+                // Sound that could only be reached by reading far ahead (a
+                // damaged or badly interleaved file) is given up once it has
+                // run dry, rather than holding the picture on its clock.
+                if (ring->buffered() == 0) audioEnded = true;
+                return;
+            }
             queueSound(audioFrame.get());
         }
     }
 
+    // Converts from the given input to 16-bit stereo at outRate.
+    bool configureResampler(const AVChannelLayout& layout, int format, int rate, int outRate) {
+        resampler.reset();
+        if (rate <= 0 || layout.nb_channels <= 0) return false;
+        SwrContext* swr = nullptr;
+        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+        // The layouts are only read (the prototype lacks const).
+        if (swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, outRate, const_cast<AVChannelLayout*>(&layout),
+                                static_cast<AVSampleFormat>(format), rate, 0, nullptr) < 0)
+            return false;
+        resampler.reset(swr);
+        if (swr_init(resampler.get()) < 0) {
+            resampler.reset();
+            return false;
+        }
+        av_channel_layout_uninit(&inLayout);
+        if (av_channel_layout_copy(&inLayout, &layout) < 0) {
+            resampler.reset();
+            return false;
+        }
+        inFormat = format;
+        inRate = rate;
+        return true;
+    }
+
     void queueSound(const AVFrame* f) {
+        // A damaged stream may change its layout, format or rate midway.
+        if (f->sample_rate != inRate || f->format != inFormat || av_channel_layout_compare(&f->ch_layout, &inLayout) != 0) {
+            if (!configureResampler(f->ch_layout, f->format, f->sample_rate, ring->rate())) return;
+        }
+        if (!resampler) return;
         if (!audioStarted) {
             audioStarted = true;
             // A sound that starts after the picture starts with silence.
             if (f->best_effort_timestamp != AV_NOPTS_VALUE) {
                 const std::int64_t firstMs = toMs(f->best_effort_timestamp, format->streams[audioIndex]->time_base) - startMs;
                 if (firstMs > 0) ring->writeSilence(static_cast<std::size_t>(std::min<std::int64_t>(firstMs, 1000)) * ring->rate() / 1000);
-                soundBaseMs = std::min<std::int64_t>(firstMs, 0);
+                // A sound that starts well before the picture is damage.
+                soundBaseMs = firstMs < 0 && firstMs >= -kMaxFrameGapMs ? firstMs : 0;
             }
         }
         const int room = swr_get_out_samples(resampler.get(), f->nb_samples);
@@ -376,14 +419,17 @@ struct Movie::Impl {
             audioEnded = true;
             ring->clear();
         }
-        if (hasSound() && !soundDone()) {
+        const bool soundLeads = hasSound() && !soundDone();
+        if (soundLeads)
             t = soundBaseMs + ring->playedMs(device != nullptr);
-            anchorMovie = t;
-            anchorWall = now;
-        } else {
+        else
             t = anchorMovie + static_cast<std::uint32_t>(now - anchorWall);
-        }
         lastClock = std::max(lastClock, t);
+        if (soundLeads) {
+            // Where the wall clock takes over should the sound end first.
+            anchorMovie = lastClock;
+            anchorWall = now;
+        }
         return static_cast<std::uint32_t>(lastClock);
     }
 
@@ -409,7 +455,7 @@ struct Movie::Impl {
             avcodec_flush_buffers(audio.get());
             audioFlushed = audioEnded = audioStarted = false;
             soundBaseMs = 0;
-            swr_init(resampler.get());
+            configureResampler(audio->ch_layout, audio->sample_fmt, audio->sample_rate, ring->rate());
             ring->clear();
         }
         return true;
@@ -421,13 +467,7 @@ struct Movie::Impl {
         if (index < 0) return false;
         audio = openDecoder(format->streams[index]);
         if (!audio || audio->sample_rate <= 0) return false;
-        SwrContext* swr = nullptr;
-        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        if (swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, audio->sample_rate, &audio->ch_layout, audio->sample_fmt,
-                                audio->sample_rate, 0, nullptr) < 0)
-            return false;
-        resampler.reset(swr);
-        if (swr_init(resampler.get()) < 0) return false;
+        if (!configureResampler(audio->ch_layout, audio->sample_fmt, audio->sample_rate, audio->sample_rate)) return false;
         auto newRing = std::make_unique<SoundRing>(audio->sample_rate);
         if (sound == MovieSound::Device) {
             device = SoundDevice::open(*newRing);
