@@ -2,10 +2,9 @@
 // picture, decoding the sound and presenting each frame. The figure is the
 // process's CPU time per second of movie, as a share of one core.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
+#include <cstdlib>
 
 #include <ctime>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "platform/movie.h"
 #include "platform/window.h"
 #include "tools/moviewriter.h"
+#include "tools/scratch.h"
 
 namespace {
 
@@ -28,10 +28,7 @@ double processCpuSeconds() {
 
 // Fixture movies, written once per source size.
 const std::string& fixture(int width, int height) {
-    static std::filesystem::path dir = [] {
-        char pattern[] = "/tmp/movie-bench-XXXXXX";
-        return std::filesystem::path(::mkdtemp(pattern));
-    }();
+    static const tools::ScratchDir dir;
     static std::vector<std::pair<int, std::string>> written;
     for (const auto& [key, path] : written)
         if (key == width * 10000 + height) return path;
@@ -41,7 +38,7 @@ const std::string& fixture(int width, int height) {
     spec.framesPerSecond = kFps;
     spec.frames = kSeconds * kFps;
     spec.videoBitRate = 4'000'000;
-    std::string path = (dir / ("m" + std::to_string(width) + ".mpg")).string();
+    std::string path = dir.file("m" + std::to_string(width) + ".mpg");
     if (!tools::writeNumberedMovie(path, spec)) path.clear();
     written.emplace_back(width * 10000 + height, path);
     return written.back().second;

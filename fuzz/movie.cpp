@@ -2,11 +2,8 @@
 // or patches a small valid movie, as pairs of a position (u32, taken modulo
 // the file's size) and a byte XORed into it. Every movie must open or fail,
 // and a played one must end, within a bounded number of frames.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -15,23 +12,23 @@
 #include "platform/clock.h"
 #include "platform/movie.h"
 #include "tools/moviewriter.h"
+#include "tools/scratch.h"
 
 namespace {
 
-std::string gDir;
 std::vector<char> gMovie;
 
-std::string scratchFile(const char* name) { return gDir + "/" + name; }
+// Removed with its files when the process exits.
+const tools::ScratchDir& scratch() {
+    static const tools::ScratchDir dir;
+    return dir;
+}
 
-void removeScratch() { std::filesystem::remove_all(gDir); }
+std::string scratchFile(const char* name) { return scratch().file(name); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char pattern[] = "/tmp/fuzz-movie-XXXXXX";
-    if (!::mkdtemp(pattern)) std::abort();
-    gDir = pattern;
-    std::atexit(removeScratch);
     tools::NumberedMovie spec;
     spec.width = 64;
     spec.height = 48;

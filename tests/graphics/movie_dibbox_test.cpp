@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 
 #include "graphics/dibbox.h"
@@ -9,27 +7,24 @@
 #include "platform/text.h"
 #include "platform/window.h"
 #include "tools/moviewriter.h"
+#include "tools/scratch.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // The engine with its back buffer painted one colour, a recording screen and
 // a numbered movie of two seconds (short.mpg: half a second).
 class DIBBoxMovie : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        char pattern[] = "/tmp/dibbox-movie-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        dir_ = std::make_unique<tools::ScratchDir>();
         tools::NumberedMovie spec;
         spec.frames = 50;
         ASSERT_TRUE(tools::writeNumberedMovie(path("numbered.mpg"), spec));
         spec.frames = 12;
         ASSERT_TRUE(tools::writeNumberedMovie(path("short.mpg"), spec));
     }
-    static void TearDownTestSuite() { fs::remove_all(dir_); }
-    static std::string path(const std::string& name) { return (dir_ / name).string(); }
+    static void TearDownTestSuite() { dir_.reset(); }
+    static std::string path(const std::string& name) { return dir_->file(name); }
 
     void SetUp() override {
         box_.CreateScreen(800, 600);
@@ -64,7 +59,7 @@ protected:
     TDIBBox box_;
     plat::RecordingScreen screen_ {800, 600};
     plat::ManualClock clock_;
-    static inline fs::path dir_;
+    static inline std::unique_ptr<tools::ScratchDir> dir_;
 };
 
 TEST_F(DIBBoxMovie, PlaysIntoTheScreenPastTheBackBufferAndShowsItAgainAtTheEnd) {

@@ -1,20 +1,18 @@
 #include "platform/movie.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <random>
 #include <vector>
 
 #include "platform/clock.h"
 #include "tools/moviewriter.h"
+#include "tools/scratch.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int kFrames = 75;  // three seconds at 25 frames a second
 
@@ -22,9 +20,7 @@ constexpr int kFrames = 75;  // three seconds at 25 frames a second
 class MovieTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        char pattern[] = "/tmp/movie-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        dir_ = std::make_unique<tools::ScratchDir>();
         tools::NumberedMovie spec;
         spec.frames = kFrames;
         ASSERT_TRUE(tools::writeNumberedMovie(path("numbered.mpg"), spec));
@@ -39,9 +35,9 @@ protected:
         spec.jumpAtFrame = 10;
         ASSERT_TRUE(tools::writeNumberedMovie(path("silent-jump.mpg"), spec));
     }
-    static void TearDownTestSuite() { fs::remove_all(dir_); }
+    static void TearDownTestSuite() { dir_.reset(); }
 
-    static std::string path(const std::string& name) { return (dir_ / name).string(); }
+    static std::string path(const std::string& name) { return dir_->file(name); }
     static std::vector<char> bytesOf(const std::string& name) {
         std::ifstream in(path(name), std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
@@ -86,7 +82,7 @@ protected:
     }
 
     plat::ManualClock clock_;
-    static inline fs::path dir_;
+    static inline std::unique_ptr<tools::ScratchDir> dir_;
 };
 
 TEST_F(MovieTest, FramesArriveInOrderAtTheClocksTimeAndTheEndIsReported) {
@@ -297,7 +293,7 @@ TEST_F(MovieTest, MissingOrDamagedFilesFailCleanly) {
     };
     const Case cases[] = {
         {"missing", path("nothing-here.mpg")},
-        {"directory", dir_.string()},
+        {"directory", dir_->path()},
         {"empty", writeFile("empty.mpg", {})},
         {"noise", writeFile("noise.mpg", noise)},
         {"text", writeFile("text.mpg", {'h', 'e', 'l', 'l', 'o', '\n'})},

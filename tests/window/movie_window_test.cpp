@@ -1,19 +1,16 @@
 // Plays a numbered movie into the real window (under the X server of
 // scripts/test.sh) and reads the frames back from what the window shows.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 
 #include "graphics/dibbox.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "tools/moviewriter.h"
+#include "tools/scratch.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 int shownNumber(plat::Window& window) {
     const auto shown = window.readPixels();
@@ -23,10 +20,8 @@ int shownNumber(plat::Window& window) {
 
 TEST(MovieWindow, FramesShowInTheWindowAndTheBackBufferReturnsAfter) {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
-    char pattern[] = "/tmp/movie-window-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const fs::path dir = pattern;
-    const std::string movie = (dir / "numbered.mpg").string();
+    const tools::ScratchDir dir;
+    const std::string movie = dir.file("numbered.mpg");
     tools::NumberedMovie spec;
     spec.frames = 30;
     ASSERT_TRUE(tools::writeNumberedMovie(movie, spec));
@@ -67,7 +62,6 @@ TEST(MovieWindow, FramesShowInTheWindowAndTheBackBufferReturnsAfter) {
         EXPECT_EQ(shown[at * 3 + 1], 200);
         EXPECT_EQ(shown[at * 3 + 2], 10);
     }
-    fs::remove_all(dir);
 }
 
 }  // namespace
