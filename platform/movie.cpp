@@ -401,7 +401,7 @@ struct Movie::Impl {
     void convertShown() {
         const AVFrame* f = shown.get();
         scaler.reset(sws_getCachedContext(scaler.release(), f->width, f->height, static_cast<AVPixelFormat>(f->format),
-                                          options.width, options.height, AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr,
+                                          options.width, options.height, AV_PIX_FMT_BGR24, SWS_FAST_BILINEAR, nullptr, nullptr,
                                           nullptr));
         if (!scaler) return;  // keeps the previous picture
         // Rows bottom-up: start at the last stored row and step backwards.

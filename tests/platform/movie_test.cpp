@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/clock.h"
@@ -15,6 +17,27 @@
 namespace {
 
 constexpr int kFrames = 75;  // three seconds at 25 frames a second
+
+// Sets an environment variable for its lifetime.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value, 1);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
 
 // Numbered movies written once for the whole suite.
 class MovieTest : public ::testing::Test {
@@ -221,12 +244,16 @@ TEST_F(MovieTest, SoundClockDrivesThePicture) {
 }
 
 TEST_F(MovieTest, PlaysThroughItsOwnSoundDevice) {
-    // The suite runs with the dummy audio driver, which consumes the sound in
-    // real time: the movie runs on the sound clock and still ends.
+    // The dummy audio driver consumes the sound in real time: the movie runs
+    // on the sound clock and still ends.
     plat::MovieOptions options;
     options.width = 160;
     options.height = 120;
-    auto m = plat::Movie::open(path("short.mpg"), options);
+    std::unique_ptr<plat::Movie> m;
+    {
+        const ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+        m = plat::Movie::open(path("short.mpg"), options);
+    }
     ASSERT_TRUE(m);
     EXPECT_TRUE(m->hasSound());
     ASSERT_TRUE(m->play());
@@ -245,14 +272,11 @@ TEST_F(MovieTest, PlaysThroughItsOwnSoundDevice) {
 }
 
 TEST_F(MovieTest, WithoutASoundDevicePlaysSilently) {
-    const char* old = std::getenv("SDL_AUDIODRIVER");
-    const std::string saved = old ? old : "";
-    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    auto m = open(path("short.mpg"), plat::MovieSound::Device, 160, 120);
-    if (old)
-        ::setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
-    else
-        ::unsetenv("SDL_AUDIODRIVER");
+    std::unique_ptr<plat::Movie> m;
+    {
+        const ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+        m = open(path("short.mpg"), plat::MovieSound::Device, 160, 120);
+    }
     ASSERT_TRUE(m);
     EXPECT_FALSE(m->hasSound());
     ASSERT_TRUE(m->play());
