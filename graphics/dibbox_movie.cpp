@@ -68,7 +68,9 @@ bool TDIBBox::InitDirectDraw(plat::Screen* screen, int width, int height) {
         LastError = message(MovieStep::CreateVideo);
         return false;
     }
-    if (width <= 0 || height <= 0) {
+    // A picture the movie cannot be scaled to fails here, before the
+    // engine's screen size is touched.
+    if (width <= 0 || height <= 0 || width > plat::kMaxMoviePictureSide || height > plat::kMaxMoviePictureSide) {
         LastError = message(MovieStep::OffscreenSurface);
         return false;
     }

@@ -59,8 +59,6 @@ constexpr int kSoundAheadMs = 500;
 // Ceiling on video packets read ahead while looking for sound in a badly
 // interleaved file.
 constexpr std::size_t kMaxQueuedVideoPackets = 512;
-// Longest picture size accepted from a caller.
-constexpr int kMaxPictureSide = 8192;
 // A frame time further ahead than this is damage, not a pause: the frame
 // follows its predecessor instead of stalling the movie.
 constexpr std::int64_t kMaxFrameGapMs = 2000;
@@ -496,7 +494,8 @@ struct Movie::Impl {
         const AVRational rate = av_guess_frame_rate(format.get(), stream, nullptr);
         if (rate.num > 0 && rate.den > 0) frameDurationMs = std::max<std::int64_t>(1, std::int64_t {1000} * rate.den / rate.num);
 
-        if (options.width <= 0 || options.height <= 0 || options.width > kMaxPictureSide || options.height > kMaxPictureSide)
+        if (options.width <= 0 || options.height <= 0 || options.width > kMaxMoviePictureSide ||
+            options.height > kMaxMoviePictureSide)
             return MovieFailure::Picture;
         stride = (options.width * 3 + 3) & ~3;
         // One spare row: the scaler may write a few bytes past a row's end.

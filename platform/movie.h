@@ -24,8 +24,11 @@ enum class MovieSound {
     Off,     // the sound is not decoded
 };
 
+// Longest side of a picture a movie can be scaled to.
+constexpr int kMaxMoviePictureSide = 8192;
+
 struct MovieOptions {
-    int width = 800;   // size of the picture the frames are scaled to
+    int width = 800;   // size of the picture the frames are scaled to (1 to kMaxMoviePictureSide)
     int height = 600;
     MovieSound sound = MovieSound::Device;
     // Time for a movie without sound (or once its sound has run out); null

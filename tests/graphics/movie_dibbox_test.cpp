@@ -152,8 +152,17 @@ TEST_F(DIBBoxMovie, AFailedMovieLeavesItsTextAndDoesNotBlockTheNext) {
 
     EXPECT_FALSE(box_.InitDirectDraw(nullptr, 800, 600));
     EXPECT_EQ(utf8(box_.LastError), "DirectDrawの初期化に失敗");
-    EXPECT_FALSE(box_.InitDirectDraw(&screen_, 0, 600));
-    EXPECT_EQ(utf8(box_.LastError), "描画用サーフェスが作成できない");
+    // A picture size that cannot be made fails before the screen size changes.
+    for (const auto& [w, h] : {std::pair {0, 600}, std::pair {800, -1}, std::pair {plat::kMaxMoviePictureSide + 1, 600},
+                               std::pair {800, plat::kMaxMoviePictureSide + 1}}) {
+        SCOPED_TRACE(testing::Message() << w << " x " << h);
+        box_.LastError.clear();
+        EXPECT_FALSE(box_.InitDirectDraw(&screen_, w, h));
+        EXPECT_EQ(utf8(box_.LastError), "描画用サーフェスが作成できない");
+        EXPECT_EQ(box_.MovieWindow, nullptr);
+        EXPECT_EQ(box_.ScreenWidth, 800);
+        EXPECT_EQ(box_.ScreenHeight, 600);
+    }
 }
 
 TEST_F(DIBBoxMovie, WithoutAScreenTheMovieRunsToItsEnd) {
