@@ -20,38 +20,27 @@ extern "C" {
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/ffmpeg.h"
 #include "platform/paths.h"
 
 namespace plat {
 namespace {
 
+using ffmpeg::CodecPtr;
+using ffmpeg::FramePtr;
+using ffmpeg::newFrame;
+using ffmpeg::newPacket;
+using ffmpeg::PacketPtr;
+using ffmpeg::ScalerPtr;
+
 struct FormatCloser {
     void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-struct CodecCloser {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct ScalerFreer {
-    void operator()(SwsContext* s) const { sws_freeContext(s); }
 };
 struct ResamplerFreer {
     void operator()(SwrContext* s) const { swr_free(&s); }
 };
 using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
-using CodecPtr = std::unique_ptr<AVCodecContext, CodecCloser>;
-using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
-using ScalerPtr = std::unique_ptr<SwsContext, ScalerFreer>;
 using ResamplerPtr = std::unique_ptr<SwrContext, ResamplerFreer>;
-
-FramePtr newFrame() { return FramePtr(av_frame_alloc()); }
-PacketPtr newPacket() { return PacketPtr(av_packet_alloc()); }
 
 constexpr int kChannels = 2;
 // Sound decoded ahead of the clock, so the device never waits on a frame.

@@ -10,6 +10,8 @@ extern "C" {
 #include <algorithm>
 #include <vector>
 
+#include "platform/ffmpeg.h"
+
 namespace plat {
 namespace {
 
@@ -19,18 +21,6 @@ struct OutputCloser {
         avformat_free_context(c);
     }
 };
-struct CodecCloser {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct ScalerFreer {
-    void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
 
 constexpr int kChannels = 2;
 
@@ -39,14 +29,14 @@ constexpr int kChannels = 2;
 struct MovieEncoder::Impl {
     MovieEncodeSettings settings;
     std::unique_ptr<AVFormatContext, OutputCloser> output;
-    std::unique_ptr<AVCodecContext, CodecCloser> video;
-    std::unique_ptr<AVCodecContext, CodecCloser> audio;
+    ffmpeg::CodecPtr video;
+    ffmpeg::CodecPtr audio;
     AVStream* videoStream = nullptr;
     AVStream* audioStream = nullptr;
-    std::unique_ptr<AVFrame, FrameFreer> picture {av_frame_alloc()};
-    std::unique_ptr<AVFrame, FrameFreer> sound {av_frame_alloc()};
-    std::unique_ptr<AVPacket, PacketFreer> packet {av_packet_alloc()};
-    std::unique_ptr<SwsContext, ScalerFreer> scaler;
+    ffmpeg::FramePtr picture = ffmpeg::newFrame();
+    ffmpeg::FramePtr sound = ffmpeg::newFrame();
+    ffmpeg::PacketPtr packet = ffmpeg::newPacket();
+    ffmpeg::ScalerPtr scaler;
     std::vector<std::int16_t> pendingSound;
     std::int64_t framesWritten = 0;
     std::int64_t samplesWritten = 0;
