@@ -369,10 +369,13 @@ struct Movie::Impl {
         if (!resampler) return;
         if (!audioStarted) {
             audioStarted = true;
-            // A sound that starts after the picture starts with silence.
+            // A sound that starts after the picture starts with silence, so
+            // the sound clock stays on the picture's time; a start further off
+            // than a frame gap can be is damage and is not waited for in full.
             if (f->best_effort_timestamp != AV_NOPTS_VALUE) {
                 const std::int64_t firstMs = toMs(f->best_effort_timestamp, format->streams[audioIndex]->time_base) - startMs;
-                if (firstMs > 0) ring->writeSilence(static_cast<std::size_t>(std::min<std::int64_t>(firstMs, 1000)) * ring->rate() / 1000);
+                if (firstMs > 0)
+                    ring->writeSilence(static_cast<std::size_t>(std::min(firstMs, kMaxFrameGapMs)) * ring->rate() / 1000);
                 // A sound that starts well before the picture is damage.
                 soundBaseMs = firstMs < 0 && firstMs >= -kMaxFrameGapMs ? firstMs : 0;
             }

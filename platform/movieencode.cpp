@@ -137,11 +137,14 @@ MovieEncoder::MovieEncoder(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) 
 MovieEncoder::~MovieEncoder() = default;
 
 std::unique_ptr<MovieEncoder> MovieEncoder::create(const std::string& path, const MovieEncodeSettings& settings) {
-    if (settings.width <= 0 || settings.height <= 0 || settings.framesPerSecond <= 0 || settings.sampleRate < 0) return nullptr;
+    if (settings.width <= 0 || settings.height <= 0 || settings.framesPerSecond <= 0 || settings.sampleRate < 0 ||
+        settings.soundDelayMs < 0)
+        return nullptr;
     // Fixtures have hard edges the encoder warns about on every frame.
     av_log_set_level(AV_LOG_ERROR);
     auto impl = std::make_unique<Impl>();
     impl->settings = settings;
+    impl->samplesWritten = std::int64_t {settings.soundDelayMs} * settings.sampleRate / 1000;
     if (!impl->setUp(path)) return nullptr;
     return std::unique_ptr<MovieEncoder>(new MovieEncoder(std::move(impl)));
 }

@@ -14,6 +14,7 @@ struct MovieEncodeSettings {
     int height = 240;
     int framesPerSecond = 25;
     int sampleRate = 44100;  // 0: no sound stream
+    int soundDelayMs = 0;    // the sound starts this long after the first picture
     int videoBitRate = 2'000'000;
 };
 

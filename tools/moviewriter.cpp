@@ -76,6 +76,7 @@ bool writeNumberedMovie(const std::string& path, const NumberedMovie& movie) {
     settings.framesPerSecond = movie.framesPerSecond;
     settings.sampleRate = movie.toneHz > 0 ? movie.sampleRate : 0;
     settings.videoBitRate = movie.videoBitRate;
+    settings.soundDelayMs = movie.soundDelayMs;
     auto encoder = plat::MovieEncoder::create(path, settings);
     if (!encoder) return false;
 
@@ -89,8 +90,9 @@ bool writeNumberedMovie(const std::string& path, const NumberedMovie& movie) {
         const std::int64_t at = jump ? n + std::int64_t {movie.jumpSeconds} * movie.framesPerSecond : -1;
         if (!encoder->addFrame(picture, stride, at)) return false;
         if (movie.toneHz <= 0) continue;
-        // The sound up to the end of this frame.
-        const std::int64_t until = std::int64_t {n + 1} * movie.sampleRate / movie.framesPerSecond;
+        // The sound up to the end of this frame, counted from its own start.
+        const std::int64_t until = std::int64_t {n + 1} * movie.sampleRate / movie.framesPerSecond -
+                                   std::int64_t {movie.soundDelayMs} * movie.sampleRate / 1000;
         tone.clear();
         for (; samplesDone < until; ++samplesDone) {
             const double phase = 2.0 * std::numbers::pi * movie.toneHz * static_cast<double>(samplesDone) / movie.sampleRate;

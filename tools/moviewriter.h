@@ -16,6 +16,7 @@ struct NumberedMovie {
     int frames = 75;
     int toneHz = 440;        // 0: a movie without sound
     int sampleRate = 44100;
+    int soundDelayMs = 0;  // the tone starts this long after the first picture
     int videoBitRate = 2'000'000;
     // Damage: from this frame on the pictures' times jump forward by
     // jumpSeconds (the sound does not).

@@ -57,6 +57,13 @@ protected:
         ASSERT_TRUE(tools::writeNumberedMovie(path("silent.mpg"), spec));
         spec.jumpAtFrame = 10;
         ASSERT_TRUE(tools::writeNumberedMovie(path("silent-jump.mpg"), spec));
+        spec = tools::NumberedMovie {};
+        spec.width = 160;
+        spec.height = 120;
+        for (const int delay : {600, 1500}) {
+            spec.soundDelayMs = delay;
+            ASSERT_TRUE(tools::writeNumberedMovie(path("late-sound-" + std::to_string(delay) + ".mpg"), spec));
+        }
     }
     static void TearDownTestSuite() { dir_.reset(); }
 
@@ -401,6 +408,33 @@ TEST_F(MovieTest, ATimeJumpInTheStreamDoesNotStallThePicture) {
         EXPECT_LT(steps, 40);
         ASSERT_EQ(shown.size(), 20u);
         for (int i = 0; i < 20; ++i) EXPECT_EQ(shown[static_cast<std::size_t>(i)], i);
+    }
+}
+
+TEST_F(MovieTest, SoundThatStartsLateKeepsThePictureInStep) {
+    // The tone starts some time after the first picture: the sound is silence
+    // until then, and the picture shown when the tone starts is the one of
+    // that moment.
+    for (const int delay : {600, 1500}) {
+        SCOPED_TRACE(delay);
+        auto m = open(path("late-sound-" + std::to_string(delay) + ".mpg"), plat::MovieSound::Pulled, 160, 120);
+        ASSERT_TRUE(m);
+        ASSERT_TRUE(m->hasSound());
+        ASSERT_TRUE(m->play());
+        std::vector<std::int16_t> chunk(2 * 441);  // 10 ms
+        std::size_t pulled = 0;
+        std::optional<std::size_t> toneAt;
+        for (int i = 0; i < 400 && !toneAt; ++i) {
+            m->update();
+            const std::size_t n = m->pullSound(chunk);
+            for (std::size_t k = 0; k < n && !toneAt; ++k)
+                if (std::abs(chunk[2 * k]) > 1000) toneAt = pulled + k;
+            pulled += n;
+        }
+        ASSERT_TRUE(toneAt);
+        EXPECT_NEAR(static_cast<double>(*toneAt) * 1000 / 44100, delay, 40);
+        m->update();
+        EXPECT_NEAR(m->frameNumber(), delay / 40, 1);
     }
 }
 
