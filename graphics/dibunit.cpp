@@ -26,19 +26,28 @@ void TDIBUnit::releasePixels() {
 }
 
 void TDIBUnit::Create(int width, int height, int bits) {
-    (void)bits;  // every surface the game creates is 24-bit
     if (Width != 0 || width <= 0 || height <= 0) return;
+    // The game creates 24-bit units only; 8-bit (grey palette) and 32-bit
+    // (with alpha) units serve rule masks and cells built by tools and tests.
+    const int bytesPerPixel = bits == 8 ? 1 : bits == 32 ? 4 : 3;
     Width = width;
     Height = height;
-    Alpha = false;
-    HasAlpha = 0;
-    BytesPerPixel = 3;
-    Stride = strideFor(width, 3);
+    Alpha = bytesPerPixel == 4;
+    HasAlpha = bytesPerPixel == 4 ? 1 : 0;
+    BytesPerPixel = bytesPerPixel;
+    Stride = strideFor(width, bytesPerPixel);
     Info = TBitmapInfo {};
     Info.Header.biWidth = width;
     Info.Header.biHeight = height;
-    Info.Header.biBitCount = 24;
+    Info.Header.biBitCount = static_cast<std::uint16_t>(bytesPerPixel * 8);
     Info.Header.biSizeImage = static_cast<std::uint32_t>(Stride) * static_cast<std::uint32_t>(height);
+    if (bytesPerPixel == 1) {
+        for (int i = 0; i < 256; ++i) std::memset(&Info.Colors[i * 4], i, 3);
+    } else if (bytesPerPixel == 4) {
+        Info.Colors[2] = 0xFF;  // red, green and blue masks, little-endian words
+        Info.Colors[5] = 0xFF;
+        Info.Colors[8] = 0xFF;
+    }
     allocatePixels(static_cast<std::size_t>(height + 1) * static_cast<std::size_t>(Stride));
 }
 

@@ -1,0 +1,162 @@
+// TDIBBox: the graphics engine. It owns the 800 x 600 24-bit back buffer on
+// which every frame is composed, the engine's surfaces and named images, and
+// the tables the blends and text use. Every drawing call takes units by
+// pointer; a null target or source stands for the back buffer where a
+// method says so, and writes into the back buffer grow its dirty rectangle,
+// which presenting copies to the screen and then empties.
+//
+// The methods are defined by area: dibbox.cpp (lists, presenting), blit.cpp
+// and blit_rect.cpp (blits), effects_fade.cpp, effects_surface.cpp and
+// effects_frame.cpp (transitions and effect primitives).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "graphics/dibunit.h"
+#include "graphics/geometry.h"
+#include "graphics/pixelrows.h"
+
+namespace plat {
+class File;
+class Screen;
+}  // namespace plat
+
+// One entry of the text palette: blue, green, red, 0.
+struct TPaletteEntry {
+    std::uint8_t Blue = 0;
+    std::uint8_t Green = 0;
+    std::uint8_t Red = 0;
+    std::uint8_t Reserved = 0;
+    bool operator==(const TPaletteEntry&) const = default;
+};
+
+// The engine's pen and brush for outlined frames. Colour is a GDI colour
+// value (red in the low byte).
+struct TPen {
+    int Style = 0;  // 0 solid; other styles draw solid too
+    int Width = 1;
+    std::uint32_t Colour = 0;
+};
+struct TBrush {
+    bool Hollow = true;  // the only brush the engine makes
+};
+
+// Non-zero (0x00800000) when the processor has MMX; computed once.
+std::uint32_t HasMMX();
+
+class TDIBBox {
+public:
+    TDIBBox();
+    ~TDIBBox();
+    TDIBBox(const TDIBBox&) = delete;
+    TDIBBox& operator=(const TDIBBox&) = delete;
+
+    // --- Back buffer, presenting ---------------------------------------
+    // Makes the 24-bit back buffer of the given size (once).
+    void CreateScreen(int width, int height);
+    // UseMMX = flag and the processor has MMX.
+    void SetUseMMX(bool flag);
+    // Copies the back buffer's dirty rectangle to the screen and empties it.
+    void PresentTo(plat::Screen& screen);
+    // Copies a whole unit (null = the back buffer) to the screen at (0, 0).
+    void DrawTo(plat::Screen& screen, TDIBUnit* unit);
+
+    // --- Surfaces and named images --------------------------------------
+    TDIBUnit* CreateSurface(int width, int height, std::string_view name);
+    TDIBUnit* CreateDIBSurface(int width, int height, std::string_view name);
+    TDIBUnit* LoadSurface(plat::File& handle, std::string_view name);
+    TDIBUnit* LoadSurfaceSized(plat::File& handle, int size, std::string_view name);
+    // Deletes unit when it is one of Surfaces; anything else is left alone.
+    void FreeSurface(TDIBUnit* unit);
+    // src null = the back buffer. Copies all pixel bytes between different
+    // units of the same size and depth; no dirty marking.
+    void CopyImage(TDIBUnit* dst, TDIBUnit* src);
+    TDIBUnit* LoadNamedImage(plat::File& handle, std::string_view name);
+    TDIBUnit* LoadNamedImageFile(std::string_view path);
+    TDIBUnit* FindImage(std::string_view name) const;
+    void FreeImages();
+
+    // --- Blits (blit.cpp, blit_rect.cpp) ----------------------------------
+    // dst and src null = the back buffer; a unit onto itself draws nothing.
+    void Blt(TDIBUnit* dst, TDIBUnit* src, int x, int y);
+    void CopyBlt(TDIBUnit* dst, TDIBUnit* src, int x, int y);
+    void AlphaBlt(TDIBUnit* dst, TDIBUnit* src, int x, int y);
+    void HalfBlt(TDIBUnit* dst, TDIBUnit* src, int x, int y);
+    // rect's four edges are inclusive.
+    void HalfBltRect(TDIBUnit* dst, TDIBUnit* src, TRect rect);
+    // Copies the width x height area of src at (left, top) to (x, y) in dst.
+    void BltRect(TDIBUnit* dst, int x, int y, TDIBUnit* src, int left, int top, int width, int height);
+    // dst = src32 placed at (x, y) composited over bg (all null = the back buffer).
+    void AlphaBltOver(TDIBUnit* dst, TDIBUnit* bg, TDIBUnit* src32, int x, int y);
+    // Blends unit at (x, y) onto the back buffer within LastCellRect.
+    void AlphaBltClipToCell(TDIBUnit* unit, int x, int y);
+    // Fills dst from the dst-sized area of src at (rect.Left, rect.Top).
+    void Grab(TDIBUnit* dst, TDIBUnit* src, TRect rect);
+    void CopyWhole(TDIBUnit* dst, TDIBUnit* src);
+    // colour: blue in bits 0-7, red in 8-15, green in 16-23.
+    void HLine(TDIBUnit* dst, int x, int y, int count, std::uint32_t colour);
+    // Clips src placed at (x, y) against dst, stores the results in both and
+    // marks the back buffer's dirty rectangle when it is dst.
+    bool Clip(TDIBUnit* dst, TDIBUnit* src, int x, int y);
+    // The same for the inclusive rect of src drawn at its own place in dst.
+    bool ClipRect(TDIBUnit* dst, TDIBUnit* src, TRect rect);
+    std::uint8_t* PixelAddress(TDIBUnit* unit, int x, int y) const;
+
+    // --- Effect primitives (effects_*.cpp) ---------------------------------
+    // Blends src at (x, y) with other into dst (null = the back buffer) at
+    // level 0-255; types 1 and 2 write a checkerboard half of the pixels.
+    void CrossFade(TDIBUnit* dst, TDIBUnit* src, TDIBUnit* other, int x, int y, int level, int type);
+    // a where the 8-bit rule value is below (above) threshold, else b.
+    void RuleWipeBelow(TDIBUnit* dst, TDIBUnit* a, TDIBUnit* b, TDIBUnit* rule, int threshold);
+    void RuleWipeAbove(TDIBUnit* dst, TDIBUnit* a, TDIBUnit* b, TDIBUnit* rule, int threshold);
+    // Blend of a and b weighted by rule value + level; offset has no effect.
+    void RuleFade(TDIBUnit* dst, TDIBUnit* a, TDIBUnit* b, TDIBUnit* rule, int level, int offset);
+    void RuleFade2(TDIBUnit* dst, TDIBUnit* a, TDIBUnit* b, TDIBUnit* rule, int level, int offset);
+    void Mosaic(TDIBUnit* dst, TDIBUnit* src, int n);
+    void ScrollRow(TDIBUnit* dst, TDIBUnit* src, int row, int shift);
+    void Invert(TDIBUnit* unit);
+    void Fill(TDIBUnit* dst, int r, int g, int b);
+    void MaskedCopy(TDIBUnit* dst, TDIBUnit* src, TDIBUnit* mask, int x, int y);
+    void SetPen(int style, int width, std::uint32_t colour);
+    void SetNullBrush();
+    // Outline of a rounded rectangle (right and bottom exclusive) on the back buffer.
+    void FrameRoundRect(TRect rect, int cornerWidth, int cornerHeight);
+
+    // --- Fields ---------------------------------------------------------
+    int ScreenWidth = 0;
+    int ScreenHeight = 0;
+    std::vector<std::unique_ptr<TDIBUnit>> Surfaces;
+    std::optional<TPen> Pen;
+    std::optional<TBrush> Brush;
+    TRect LastCellRect;  // all four edges inclusive
+    // Coverage 0..64 of a grey glyph pixel to alpha 0..255.
+    std::array<std::uint8_t, 65> GlyphAlpha {};
+    // Palette16 as GDI colour values, red in the low byte.
+    std::array<std::uint32_t, 16> TextColor {};
+    std::vector<std::unique_ptr<TDIBUnit>> Images;
+    bool AntiAliasText = false;
+    bool TextOutline = true;
+    bool TextEdgeColour = false;
+    bool UseMMX = false;
+    std::unique_ptr<TDIBUnit> BackBuffer;
+    TDIBUnit* AnimSaveSurface = nullptr;  // not owned
+    const TMulTable& Mul;
+    std::array<TPaletteEntry, 16> Palette16 {};
+    TRect ScreenClip;
+    bool ScreenClipOn = false;
+    int TextColorIndex = 15;
+    int EdgeColorIndex = 0;
+
+private:
+    TDIBUnit* orBack(TDIBUnit* unit) const { return unit != nullptr ? unit : BackBuffer.get(); }
+    TDIBUnit* addSurface(std::unique_ptr<TDIBUnit> unit, std::string_view name);
+    TDIBUnit* addNamedImage(std::unique_ptr<TDIBUnit> unit, std::string_view name);
+    void halveImpl(TDIBUnit* dst, TDIBUnit* src);
+    void ruleWipe(TDIBUnit* dst, TDIBUnit* a, TDIBUnit* b, TDIBUnit* rule, int threshold, bool above);
+};

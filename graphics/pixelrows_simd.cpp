@@ -1,0 +1,353 @@
+#include "graphics/pixelrows_simd.h"
+
+#include <array>
+
+#include "graphics/pixelrows.h"
+#include "platform/cpu.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define ENGINE_X86_SIMD 1
+#endif
+
+namespace simd {
+
+namespace {
+
+// ---- Scalar: the reference kernels themselves ------------------------------
+
+void fadeTableScalar(std::uint8_t* dst, const std::uint8_t* s1, const std::uint8_t* s2, int byteCount, int level) {
+    const TMulTable& mul = blendTable();
+    BlendRowTables(mul[level].data(), mul[255 - level].data(), s1, dst, s2, 3, 3, 3, byteCount / 3);
+}
+
+void fadeMMXScalar(std::uint8_t* dst, const std::uint8_t* s1, const std::uint8_t* s2, int byteCount, int level) {
+    BlendRowMMX(s1, dst, s2, 3, 3, 3, level, byteCount / 3);
+}
+
+void checkerTableScalar(std::uint8_t* dst, const std::uint8_t* s1, const std::uint8_t* s2, int pixelCount, int level,
+                        int phase) {
+    const int count = (pixelCount - phase + 1) / 2;
+    if (count <= 0) return;
+    const TMulTable& mul = blendTable();
+    const int at = phase * 3;
+    BlendRowTables(mul[level].data(), mul[255 - level].data(), s1 + at, dst + at, s2 + at, 6, 6, 6, count);
+}
+
+void checkerMMXScalar(std::uint8_t* dst, const std::uint8_t* s1, const std::uint8_t* s2, int pixelCount, int level,
+                      int phase) {
+    const int count = (pixelCount - phase + 1) / 2;
+    if (count <= 0) return;
+    const int at = phase * 3;
+    BlendRowMMX(s1 + at, dst + at, s2 + at, 6, 6, 6, level, count);
+}
+
+void alphaTo24Scalar(std::uint8_t* dst, const std::uint8_t* src32, int count) {
+    BlendRowAlpha(dst, src32, count, 0, blendTable());
+}
+
+void alphaTo32Scalar(std::uint8_t* dst, const std::uint8_t* src32, int count) {
+    BlendRowAlpha(dst, src32, count, 1, blendTable());
+}
+
+void halveScalar(std::uint8_t* dst, const std::uint8_t* src, int byteCount) {
+    for (int i = 0; i < byteCount; ++i) dst[i] = static_cast<std::uint8_t>(src[i] >> 1);
+}
+
+constexpr Kernels kScalar {fadeTableScalar, fadeMMXScalar,   checkerTableScalar, checkerMMXScalar,
+                           alphaTo24Scalar, alphaTo32Scalar, halveScalar};
+
+// Byte k of a row of 3-byte pixels is written by the checkerboard of phase p
+// when its pixel's parity is p. The pattern repeats every 96 bytes (a multiple
+// of 6, 16 and 32); 32 more bytes let a vector load start anywhere in a period.
+struct CheckerMasks {
+    std::array<std::array<std::uint8_t, 128>, 2> bytes {};
+    CheckerMasks() {
+        for (int p = 0; p < 2; ++p)
+            for (int k = 0; k < 128; ++k) bytes[p][k] = ((k / 3) % 2 == p) ? 0xFF : 0x00;
+    }
+};
+const CheckerMasks& checkerMasks() {
+    static const CheckerMasks masks;
+    return masks;
+}
+
+// Bytes from `from` on that the checkerboard writes, one by one.
+template <bool Mmx>
+void checkerTail(std::uint8_t* dst, const std::uint8_t* s1, const std::uint8_t* s2, int from, int byteCount,
+                 int level, int phase) {
+    const TMulTable& mul = blendTable();
+    for (int k = from; k < byteCount; ++k) {
+        if ((k / 3) % 2 != phase) continue;
+        dst[k] = Mmx ? static_cast<std::uint8_t>(((s1[k] * level) >> 8) + ((s2[k] * (255 - level)) >> 8))
+                     : static_cast<std::uint8_t>(mul[level][s1[k]] + mul[255 - level][s2[k]]);
+    }
+}
+
+#if ENGINE_X86_SIMD
+
+// ---- SSE2 (SSSE3 for the byte shuffles of the alpha rows) -------------------
+
+// (x + 1 + (x >> 8)) >> 8 equals x / 255 for every x = i * j + 127 of two bytes.
+inline __m128i div255(__m128i x) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
+}
+// Mul[a][c] for 16-bit lanes.
+inline __m128i mulRound(__m128i c, __m128i a) {
+    return div255(_mm_add_epi16(_mm_mullo_epi16(c, a), _mm_set1_epi16(127)));
+}
+
+template <bool Mmx>
+inline __m128i fade16(__m128i s1, __m128i s2, __m128i a, __m128i b) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i s1lo = _mm_unpacklo_epi8(s1, zero), s1hi = _mm_unpackhi_epi8(s1, zero);
+    const __m128i s2lo = _mm_unpacklo_epi8(s2, zero), s2hi = _mm_unpackhi_epi8(s2, zero);
+    __m128i lo, hi;
+    if constexpr (Mmx) {
+        lo = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(s1lo, a), 8), _mm_srli_epi16(_mm_mullo_epi16(s2lo, b), 8));
+        hi = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(s1hi, a), 8), _mm_srli_epi16(_mm_mullo_epi16(s2hi, b), 8));
+    } else {
+        lo = _mm_add_epi16(mulRound(s1lo, a), mulRound(s2lo, b));
+        hi = _mm_add_epi16(mulRound(s1hi, a), mulRound(s2hi, b));
+    }
+    return _mm_packus_epi16(lo, hi);
+}
+
+template <bool Mmx>
+void fadeSSE2(std::uint8_t* dst, const std::uint8_t* s1, const std::uint8_t* s2, int byteCount, int level) {
+    const __m128i a = _mm_set1_epi16(static_cast<short>(level));
+    const __m128i b = _mm_set1_epi16(static_cast<short>(255 - level));
+    int i = 0;
+    for (; i + 16 <= byteCount; i += 16) {
+        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1 + i));
+        const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s2 + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), fade16<Mmx>(v1, v2, a, b));
+    }
+    (Mmx ? fadeMMXScalar : fadeTableScalar)(dst + i, s1 + i, s2 + i, byteCount - i, level);
+}
+
+template <bool Mmx>
+void checkerSSE2(std::uint8_t* dst, const std::uint8_t* s1, const std::uint8_t* s2, int pixelCount, int level,
+                 int phase) {
+    const __m128i a = _mm_set1_epi16(static_cast<short>(level));
+    const __m128i b = _mm_set1_epi16(static_cast<short>(255 - level));
+    const std::uint8_t* mask = checkerMasks().bytes[phase].data();
+    const int byteCount = pixelCount * 3;
+    int i = 0;
+    for (; i + 16 <= byteCount; i += 16) {
+        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1 + i));
+        const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s2 + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + i % 96));
+        const __m128i r = fade16<Mmx>(v1, v2, a, b);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(_mm_and_si128(m, r), _mm_andnot_si128(m, d)));
+    }
+    checkerTail<Mmx>(dst, s1, s2, i, byteCount, level, phase);
+}
+
+// Mul[a][c] + Mul[255 - a][d] per byte, a per byte.
+inline __m128i blendBytes(__m128i c, __m128i d, __m128i a) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i alo = _mm_unpacklo_epi8(a, zero), ahi = _mm_unpackhi_epi8(a, zero);
+    const __m128i lo = _mm_add_epi16(mulRound(_mm_unpacklo_epi8(c, zero), alo),
+                                     mulRound(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(full, alo)));
+    const __m128i hi = _mm_add_epi16(mulRound(_mm_unpackhi_epi8(c, zero), ahi),
+                                     mulRound(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(full, ahi)));
+    return _mm_packus_epi16(lo, hi);
+}
+
+// Four pixels a step; the 16-byte load and store of the 24-bit destination
+// reach 4 bytes into the next pixels, which get alpha 0 and so keep their value.
+__attribute__((target("ssse3"))) void alphaTo24SSSE3(std::uint8_t* dst, const std::uint8_t* src32, int count) {
+    const __m128i colours = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m128i alphas = _mm_setr_epi8(3, 3, 3, 7, 7, 7, 11, 11, 11, 15, 15, 15, -1, -1, -1, -1);
+    int i = 0;
+    for (; i * 3 + 16 <= count * 3 && i + 4 <= count; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src32 + i * 4));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i * 3));
+        const __m128i r = blendBytes(_mm_shuffle_epi8(s, colours), d, _mm_shuffle_epi8(s, alphas));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i * 3), r);
+    }
+    if (i < count) alphaTo24Scalar(dst + i * 3, src32 + i * 4, count - i);
+}
+
+__attribute__((target("ssse3"))) void alphaTo32SSSE3(std::uint8_t* dst, const std::uint8_t* src32, int count) {
+    const __m128i alphas = _mm_setr_epi8(3, 3, 3, -1, 7, 7, 7, -1, 11, 11, 11, -1, 15, 15, 15, -1);
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src32 + i * 4));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i * 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i * 4), blendBytes(s, d, _mm_shuffle_epi8(s, alphas)));
+    }
+    if (i < count) alphaTo32Scalar(dst + i * 4, src32 + i * 4, count - i);
+}
+
+void halveSSE2(std::uint8_t* dst, const std::uint8_t* src, int byteCount) {
+    const __m128i low7 = _mm_set1_epi8(0x7F);
+    int i = 0;
+    for (; i + 16 <= byteCount; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_and_si128(_mm_srli_epi16(v, 1), low7));
+    }
+    halveScalar(dst + i, src + i, byteCount - i);
+}
+
+// ---- AVX2 -------------------------------------------------------------------
+
+#define AVX2_FN __attribute__((target("avx2")))
+
+AVX2_FN inline __m256i div255x(__m256i x) {
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_srli_epi16(x, 8)),
+                             8);
+}
+AVX2_FN inline __m256i mulRoundx(__m256i c, __m256i a) {
+    return div255x(_mm256_add_epi16(_mm256_mullo_epi16(c, a), _mm256_set1_epi16(127)));
+}
+
+template <bool Mmx>
+AVX2_FN inline __m256i fade32(__m256i s1, __m256i s2, __m256i a, __m256i b) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i s1lo = _mm256_unpacklo_epi8(s1, zero), s1hi = _mm256_unpackhi_epi8(s1, zero);
+    const __m256i s2lo = _mm256_unpacklo_epi8(s2, zero), s2hi = _mm256_unpackhi_epi8(s2, zero);
+    __m256i lo, hi;
+    if constexpr (Mmx) {
+        lo = _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(s1lo, a), 8),
+                              _mm256_srli_epi16(_mm256_mullo_epi16(s2lo, b), 8));
+        hi = _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(s1hi, a), 8),
+                              _mm256_srli_epi16(_mm256_mullo_epi16(s2hi, b), 8));
+    } else {
+        lo = _mm256_add_epi16(mulRoundx(s1lo, a), mulRoundx(s2lo, b));
+        hi = _mm256_add_epi16(mulRoundx(s1hi, a), mulRoundx(s2hi, b));
+    }
+    return _mm256_packus_epi16(lo, hi);  // lane-wise, matching the lane-wise unpacks
+}
+
+template <bool Mmx>
+AVX2_FN void fadeAVX2(std::uint8_t* dst, const std::uint8_t* s1, const std::uint8_t* s2, int byteCount, int level) {
+    const __m256i a = _mm256_set1_epi16(static_cast<short>(level));
+    const __m256i b = _mm256_set1_epi16(static_cast<short>(255 - level));
+    int i = 0;
+    for (; i + 32 <= byteCount; i += 32) {
+        const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s1 + i));
+        const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s2 + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), fade32<Mmx>(v1, v2, a, b));
+    }
+    fadeSSE2<Mmx>(dst + i, s1 + i, s2 + i, byteCount - i, level);
+}
+
+template <bool Mmx>
+AVX2_FN void checkerAVX2(std::uint8_t* dst, const std::uint8_t* s1, const std::uint8_t* s2, int pixelCount, int level,
+                         int phase) {
+    const __m256i a = _mm256_set1_epi16(static_cast<short>(level));
+    const __m256i b = _mm256_set1_epi16(static_cast<short>(255 - level));
+    const std::uint8_t* mask = checkerMasks().bytes[phase].data();
+    const int byteCount = pixelCount * 3;
+    int i = 0;
+    for (; i + 32 <= byteCount; i += 32) {
+        const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s1 + i));
+        const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s2 + i));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask + i % 96));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_blendv_epi8(d, fade32<Mmx>(v1, v2, a, b), m));
+    }
+    checkerTail<Mmx>(dst, s1, s2, i, byteCount, level, phase);
+}
+
+AVX2_FN inline __m256i blendBytesx(__m256i c, __m256i d, __m256i a) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i full = _mm256_set1_epi16(255);
+    const __m256i alo = _mm256_unpacklo_epi8(a, zero), ahi = _mm256_unpackhi_epi8(a, zero);
+    const __m256i lo = _mm256_add_epi16(mulRoundx(_mm256_unpacklo_epi8(c, zero), alo),
+                                        mulRoundx(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(full, alo)));
+    const __m256i hi = _mm256_add_epi16(mulRoundx(_mm256_unpackhi_epi8(c, zero), ahi),
+                                        mulRoundx(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(full, ahi)));
+    return _mm256_packus_epi16(lo, hi);
+}
+
+// Eight pixels a step: each 128-bit lane holds four source pixels and the 16
+// destination bytes from their first pixel (lane 1 starts 12 bytes in); the
+// lanes are stored low first, so the high lane's new bytes win the overlap.
+AVX2_FN void alphaTo24AVX2(std::uint8_t* dst, const std::uint8_t* src32, int count) {
+    const __m256i colours = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
+                                             8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i alphas = _mm256_setr_epi8(3, 3, 3, 7, 7, 7, 11, 11, 11, 15, 15, 15, -1, -1, -1, -1, 3, 3, 3, 7, 7, 7,
+                                            11, 11, 11, 15, 15, 15, -1, -1, -1, -1);
+    int i = 0;
+    for (; i * 3 + 28 <= count * 3 && i + 8 <= count; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src32 + i * 4));
+        std::uint8_t* d0 = dst + i * 3;
+        const __m256i d = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d0))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(d0 + 12)), 1);
+        const __m256i r = blendBytesx(_mm256_shuffle_epi8(s, colours), d, _mm256_shuffle_epi8(s, alphas));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d0), _mm256_castsi256_si128(r));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d0 + 12), _mm256_extracti128_si256(r, 1));
+    }
+    if (i < count) alphaTo24SSSE3(dst + i * 3, src32 + i * 4, count - i);
+}
+
+AVX2_FN void alphaTo32AVX2(std::uint8_t* dst, const std::uint8_t* src32, int count) {
+    const __m256i alphas = _mm256_setr_epi8(3, 3, 3, -1, 7, 7, 7, -1, 11, 11, 11, -1, 15, 15, 15, -1, 3, 3, 3, -1, 7, 7,
+                                            7, -1, 11, 11, 11, -1, 15, 15, 15, -1);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src32 + i * 4));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i * 4));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i * 4), blendBytesx(s, d, _mm256_shuffle_epi8(s, alphas)));
+    }
+    if (i < count) alphaTo32SSSE3(dst + i * 4, src32 + i * 4, count - i);
+}
+
+AVX2_FN void halveAVX2(std::uint8_t* dst, const std::uint8_t* src, int byteCount) {
+    const __m256i low7 = _mm256_set1_epi8(0x7F);
+    int i = 0;
+    for (; i + 32 <= byteCount; i += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_and_si256(_mm256_srli_epi16(v, 1), low7));
+    }
+    halveSSE2(dst + i, src + i, byteCount - i);
+}
+
+#undef AVX2_FN
+
+Kernels makeSSE2() {
+    const bool ssse3 = plat::cpuFeatures().ssse3;
+    return {fadeSSE2<false>, fadeSSE2<true>, checkerSSE2<false>, checkerSSE2<true>,
+            ssse3 ? alphaTo24SSSE3 : alphaTo24Scalar, ssse3 ? alphaTo32SSSE3 : alphaTo32Scalar, halveSSE2};
+}
+
+constexpr Kernels kAVX2 {fadeAVX2<false>, fadeAVX2<true>, checkerAVX2<false>, checkerAVX2<true>,
+                         alphaTo24AVX2,   alphaTo32AVX2,  halveAVX2};
+
+#endif  // ENGINE_X86_SIMD
+
+}  // namespace
+
+std::vector<Level> availableLevels() {
+    std::vector<Level> levels {Level::Scalar};
+#if ENGINE_X86_SIMD
+    if (plat::cpuFeatures().sse2) levels.push_back(Level::SSE2);
+    // AVX2 processors have SSSE3, which its tails use.
+    if (plat::cpuFeatures().avx2 && plat::cpuFeatures().ssse3) levels.push_back(Level::AVX2);
+#endif
+    return levels;
+}
+
+const Kernels& kernels(Level level) {
+#if ENGINE_X86_SIMD
+    static const Kernels sse2 = makeSSE2();
+    if (level == Level::AVX2) return kAVX2;
+    if (level == Level::SSE2) return sse2;
+#else
+    (void)level;
+#endif
+    return kScalar;
+}
+
+const Kernels& kernels() {
+    static const Kernels& best = kernels(availableLevels().back());
+    return best;
+}
+
+}  // namespace simd

@@ -1,0 +1,38 @@
+// Vector forms of the row kernels that run over whole screens. Each gives
+// exactly the bytes of the reference kernels in pixelrows.h; the level is
+// chosen at run time from what the processor offers.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace simd {
+
+enum class Level { Scalar, SSE2, AVX2 };
+
+struct Kernels {
+    // Constant-level blends of two rows of 3-byte pixels over byteCount bytes:
+    // table form Mul[level][s1] + Mul[255 - level][s2]; MMX form
+    // ((s1 * level) >> 8) + ((s2 * (255 - level)) >> 8).
+    void (*fadeTable)(std::uint8_t* dst, const std::uint8_t* s1, const std::uint8_t* s2, int byteCount, int level);
+    void (*fadeMMX)(std::uint8_t* dst, const std::uint8_t* s1, const std::uint8_t* s2, int byteCount, int level);
+    // The same over pixelCount 3-byte pixels of which only pixels phase,
+    // phase + 2, ... are written (phase 0 or 1); the others keep dst's bytes.
+    void (*checkerTable)(std::uint8_t* dst, const std::uint8_t* s1, const std::uint8_t* s2, int pixelCount,
+                         int level, int phase);
+    void (*checkerMMX)(std::uint8_t* dst, const std::uint8_t* s1, const std::uint8_t* s2, int pixelCount, int level,
+                       int phase);
+    // BlendRowAlpha into a 24-bit or a 32-bit row.
+    void (*alphaTo24)(std::uint8_t* dst, const std::uint8_t* src32, int count);
+    void (*alphaTo32)(std::uint8_t* dst, const std::uint8_t* src32, int count);
+    // c >> 1 over byteCount bytes of equal layouts.
+    void (*halve)(std::uint8_t* dst, const std::uint8_t* src, int byteCount);
+};
+
+// The levels this processor can run, Scalar first.
+std::vector<Level> availableLevels();
+const Kernels& kernels(Level level);
+// The best level's kernels.
+const Kernels& kernels();
+
+}  // namespace simd

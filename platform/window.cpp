@@ -1,0 +1,252 @@
+#include "platform/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/text.h"
+
+namespace plat {
+
+namespace {
+
+struct ClipArea {
+    int x, y, w, h;
+};
+
+// The part of (x, y, w, h) that lies inside both the image and a screen of
+// the given size; w or h is 0 when nothing does.
+ClipArea clipArea(const DibView& image, int screenWidth, int screenHeight, int x, int y, int w, int h) {
+    const int left = std::max(x, 0);
+    const int top = std::max(y, 0);
+    const int right = std::min({x + w, image.width, screenWidth});
+    const int bottom = std::min({y + h, image.height, screenHeight});
+    if (image.bits == nullptr || right <= left || bottom <= top) return {left, top, 0, 0};
+    return {left, top, right - left, bottom - top};
+}
+
+const std::uint8_t* imageRow(const DibView& image, int y) {
+    return image.bits + static_cast<std::ptrdiff_t>(image.height - 1 - y) * image.stride;
+}
+
+}  // namespace
+
+RecordingScreen::RecordingScreen(int width, int height)
+    : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * height * 3, 0) {}
+
+void RecordingScreen::present(const DibView& image, int x, int y, int w, int h) {
+    const ClipArea a = clipArea(image, width_, height_, x, y, w, h);
+    areas.push_back({a.x, a.y, a.w, a.h});
+    for (int j = 0; j < a.h; ++j) {
+        std::memcpy(&pixels_[(static_cast<std::size_t>(a.y + j) * width_ + a.x) * 3],
+                    imageRow(image, a.y + j) + a.x * 3, static_cast<std::size_t>(a.w) * 3);
+    }
+}
+
+struct Window::Impl {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int width = 0;
+    int height = 0;
+    bool videoStarted = false;
+    int pointerX = 0;  // last pointer position, in the game's coordinates
+    int pointerY = 0;
+
+    ~Impl() {
+        if (texture != nullptr) SDL_DestroyTexture(texture);
+        if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+        if (window != nullptr) SDL_DestroyWindow(window);
+        if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    void draw() {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    }
+};
+
+Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Window::~Window() = default;
+
+std::unique_ptr<Window> Window::open(std::string_view title, int width, int height) {
+    auto impl = std::make_unique<Impl>();
+    // Presenting must never wait for the display: skip mode presents many
+    // times a frame.
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+    impl->videoStarted = true;
+    const std::string utf8 = cp932ToUtf8(title).value_or(std::string());
+    impl->window = SDL_CreateWindow(utf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, 0);
+    if (impl->window == nullptr) return nullptr;
+    impl->renderer = SDL_CreateRenderer(impl->window, -1, 0);
+    if (impl->renderer == nullptr) return nullptr;
+    // Full screen scales the picture; the game keeps seeing its own size,
+    // pointer positions included.
+    SDL_RenderSetLogicalSize(impl->renderer, width, height);
+    impl->texture = SDL_CreateTexture(impl->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width,
+                                      height);
+    if (impl->texture == nullptr) return nullptr;
+    impl->width = width;
+    impl->height = height;
+
+    // Start from a black picture: a locked area must be written whole.
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(impl->texture, nullptr, &pixels, &pitch) == 0) {
+        for (int j = 0; j < height; ++j) std::memset(static_cast<std::uint8_t*>(pixels) + j * pitch, 0, width * 4);
+        SDL_UnlockTexture(impl->texture);
+    }
+    impl->draw();
+    SDL_RenderPresent(impl->renderer);
+    return std::unique_ptr<Window>(new Window(std::move(impl)));
+}
+
+int Window::width() const { return impl_->width; }
+int Window::height() const { return impl_->height; }
+
+void Window::present(const DibView& image, int x, int y, int w, int h) {
+    const ClipArea a = clipArea(image, impl_->width, impl_->height, x, y, w, h);
+    if (a.w == 0 || a.h == 0) return;
+    const SDL_Rect rect {a.x, a.y, a.w, a.h};
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(impl_->texture, &rect, &pixels, &pitch) != 0) return;
+    // The texture holds 32-bit words 0x00RRGGBB: blue, green, red, pad in memory.
+    for (int j = 0; j < a.h; ++j) {
+        const std::uint8_t* src = imageRow(image, a.y + j) + a.x * 3;
+        std::uint8_t* dst = static_cast<std::uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(j) * pitch;
+        for (int i = 0; i < a.w; ++i) {
+            dst[i * 4] = src[i * 3];
+            dst[i * 4 + 1] = src[i * 3 + 1];
+            dst[i * 4 + 2] = src[i * 3 + 2];
+            dst[i * 4 + 3] = 0xFF;
+        }
+    }
+    SDL_UnlockTexture(impl_->texture);
+    impl_->draw();
+    SDL_RenderPresent(impl_->renderer);
+}
+
+bool Window::setFullScreen(bool on) {
+    if (SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
+    impl_->draw();
+    SDL_RenderPresent(impl_->renderer);
+    return true;
+}
+
+bool Window::fullScreen() const {
+    return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+std::vector<std::uint8_t> Window::readPixels() {
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(impl_->width) * impl_->height * 3);
+    impl_->draw();
+    if (SDL_RenderReadPixels(impl_->renderer, nullptr, SDL_PIXELFORMAT_BGR24, out.data(), impl_->width * 3) != 0)
+        return {};
+    return out;
+}
+
+int virtualKeyFromSdl(std::int32_t key) {
+    if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
+    if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
+    if (key >= SDLK_F1 && key <= SDLK_F12) return vk::F1 + (key - SDLK_F1);
+    switch (key) {
+    case SDLK_BACKSPACE: return vk::Back;
+    case SDLK_TAB: return vk::Tab;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return vk::Return;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return vk::Shift;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return vk::Control;
+    case SDLK_LALT:
+    case SDLK_RALT: return vk::Menu;
+    case SDLK_ESCAPE: return vk::Escape;
+    case SDLK_SPACE: return vk::Space;
+    case SDLK_PAGEUP: return vk::Prior;
+    case SDLK_PAGEDOWN: return vk::Next;
+    case SDLK_END: return vk::End;
+    case SDLK_HOME: return vk::Home;
+    case SDLK_LEFT: return vk::Left;
+    case SDLK_UP: return vk::Up;
+    case SDLK_RIGHT: return vk::Right;
+    case SDLK_DOWN: return vk::Down;
+    case SDLK_INSERT: return vk::Insert;
+    case SDLK_DELETE: return vk::Delete;
+    default: return 0;
+    }
+}
+
+namespace {
+
+MouseButton buttonFromSdl(std::uint8_t b) {
+    switch (b) {
+    case SDL_BUTTON_LEFT: return MouseButton::Left;
+    case SDL_BUTTON_RIGHT: return MouseButton::Right;
+    case SDL_BUTTON_MIDDLE: return MouseButton::Middle;
+    default: return MouseButton::None;
+    }
+}
+
+}  // namespace
+
+std::optional<InputEvent> Window::pollEvent() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e) != 0) {
+        InputEvent out;
+        const SDL_Keymod mods = SDL_GetModState();
+        out.shift = (mods & KMOD_SHIFT) != 0;
+        out.ctrl = (mods & KMOD_CTRL) != 0;
+        out.alt = (mods & KMOD_ALT) != 0;
+        // The renderer has already mapped pointer positions to the logical
+        // size; the letterbox bars of full screen clamp to the edges.
+        auto place = [&](int x, int y) {
+            out.x = std::clamp(x, 0, impl_->width - 1);
+            out.y = std::clamp(y, 0, impl_->height - 1);
+        };
+        switch (e.type) {
+        case SDL_QUIT: out.kind = InputKind::Quit; return out;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            out.kind = e.type == SDL_KEYDOWN ? InputKind::KeyDown : InputKind::KeyUp;
+            out.key = virtualKeyFromSdl(e.key.keysym.sym);
+            out.repeat = e.key.repeat != 0;
+            return out;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            out.kind = e.type == SDL_MOUSEBUTTONDOWN ? InputKind::MouseDown : InputKind::MouseUp;
+            out.button = buttonFromSdl(e.button.button);
+            place(e.button.x, e.button.y);
+            return out;
+        case SDL_MOUSEMOTION:
+            out.kind = InputKind::MouseMove;
+            place(e.motion.x, e.motion.y);
+            impl_->pointerX = out.x;
+            impl_->pointerY = out.y;
+            return out;
+        case SDL_MOUSEWHEEL: {
+            out.kind = InputKind::Wheel;
+            out.wheelNotches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+            out.x = impl_->pointerX;
+            out.y = impl_->pointerY;
+            return out;
+        }
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_EXPOSED: out.kind = InputKind::Expose; return out;
+            case SDL_WINDOWEVENT_FOCUS_GAINED: out.kind = InputKind::Activate; return out;
+            case SDL_WINDOWEVENT_FOCUS_LOST: out.kind = InputKind::Deactivate; return out;
+            default: break;
+            }
+            break;
+        default: break;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace plat

@@ -1,0 +1,112 @@
+// The game window and what it shows. The engine composes every frame in a
+// bottom-up 24-bit BGR image (the Windows DIB layout) and hands rectangles of
+// it to a Screen; the real one is an SDL window, tests use RecordingScreen.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+// A bottom-up image of 3 bytes per pixel (blue, green, red), rows Stride bytes apart.
+struct DibView {
+    const std::uint8_t* bits = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+};
+
+class Screen {
+public:
+    virtual ~Screen() = default;
+    // Copies the w x h area at (x, y) of image (coordinates from the top-left)
+    // to the same place on the screen and shows it. The area is clipped to the
+    // image and to the screen; an empty area shows nothing.
+    virtual void present(const DibView& image, int x, int y, int w, int h) = 0;
+};
+
+// Keeps what was presented: a top-down BGR copy of the screen and every area.
+class RecordingScreen final : public Screen {
+public:
+    struct Area {
+        int x, y, w, h;
+        bool operator==(const Area&) const = default;
+    };
+    RecordingScreen(int width, int height);
+    void present(const DibView& image, int x, int y, int w, int h) override;
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // Blue, green, red of screen pixel (x, y).
+    const std::uint8_t* pixel(int x, int y) const { return &pixels_[(static_cast<std::size_t>(y) * width_ + x) * 3]; }
+    std::vector<Area> areas;
+
+private:
+    int width_;
+    int height_;
+    std::vector<std::uint8_t> pixels_;
+};
+
+// Input, already in the game's terms: Windows virtual-key codes and
+// coordinates on the 800 x 600 screen whatever the window's real size.
+enum class InputKind { Quit, KeyDown, KeyUp, MouseDown, MouseUp, MouseMove, Wheel, Expose, Activate, Deactivate };
+enum class MouseButton { None, Left, Right, Middle };
+
+struct InputEvent {
+    InputKind kind = InputKind::Quit;
+    int key = 0;          // virtual-key code (KeyDown, KeyUp); 0 for keys the game has no code for
+    bool repeat = false;  // a held key's repeated key-down
+    bool shift = false, ctrl = false, alt = false;
+    int x = 0, y = 0;     // pointer position (mouse events)
+    MouseButton button = MouseButton::None;
+    int wheelNotches = 0;  // positive away from the player
+};
+
+// Windows virtual-key codes the game uses.
+namespace vk {
+constexpr int Back = 0x08, Tab = 0x09, Return = 0x0D, Shift = 0x10, Control = 0x11, Menu = 0x12, Escape = 0x1B,
+              Space = 0x20, Prior = 0x21, Next = 0x22, End = 0x23, Home = 0x24, Left = 0x25, Up = 0x26, Right = 0x27,
+              Down = 0x28, Insert = 0x2D, Delete = 0x2E, F1 = 0x70;
+}
+
+class Window final : public Screen {
+public:
+    // Opens a window of the given size showing a black picture; null when the
+    // video system or the window cannot be created. title is CP932 text.
+    static std::unique_ptr<Window> open(std::string_view title, int width = 800, int height = 600);
+    ~Window() override;
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Uploads the area to the window's texture and shows the frame at once,
+    // never waiting for the display's refresh.
+    void present(const DibView& image, int x, int y, int w, int h) override;
+
+    // Full screen keeps the picture at its size, scaled to the display.
+    bool setFullScreen(bool on);
+    bool fullScreen() const;
+
+    // The next waiting input event, translated; nullopt when none is waiting.
+    std::optional<InputEvent> pollEvent();
+
+    // What the window shows, read back from the renderer: top-down rows of
+    // width x 3 bytes (blue, green, red). Empty on failure.
+    std::vector<std::uint8_t> readPixels();
+
+    int width() const;
+    int height() const;
+
+    struct Impl;
+
+private:
+    explicit Window(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+// The virtual-key code of an SDL key symbol (exposed for tests); 0 when none.
+int virtualKeyFromSdl(std::int32_t sdlKeycode);
+
+}  // namespace plat
