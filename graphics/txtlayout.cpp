@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "graphics/textpixel.h"
+#include "graphics/dibbox.h"
 #include "platform/text.h"
 
 int CountDoubleByte(const char* text) {
@@ -17,11 +17,11 @@ int CountDoubleByte(const char* text) {
     return count;
 }
 
-namespace textlayout {
-
 bool SameFont(const plat::TFont& a, const plat::TFont& b) { return a.Name == b.Name && a.Height == b.Height; }
 
-void CalcLayoutRect(tagTXTLAYOUT& layout, int screenWidth, int screenHeight) {
+namespace {
+
+void calcBounds(tagTXTLAYOUT& layout, int screenWidth, int screenHeight) {
     const plat::TextMetrics tm = layout.Font.Metrics();
     layout.Descent = tm.Descent;
     layout.CharWidth = tm.MaxCharWidth;
@@ -49,33 +49,6 @@ void CalcLayoutRect(tagTXTLAYOUT& layout, int screenWidth, int screenHeight) {
     layout.Bounds = {left, top, right, bottom};
 }
 
-tagTXTLAYOUT* AddTextLayout(TTextLayoutList& layouts, int screenWidth, int screenHeight) {
-    auto layout = std::make_unique<tagTXTLAYOUT>();
-    layout->ListIndex = static_cast<std::int16_t>(layouts.size());
-    CalcLayoutRect(*layout, screenWidth, screenHeight);
-    layouts.push_back(std::move(layout));
-    return layouts.back().get();
-}
-
-tagTXTLAYOUT* LayoutAt(const TTextLayoutList& layouts, int index) {
-    if (index < 0 || index >= static_cast<int>(layouts.size())) return nullptr;
-    return layouts[static_cast<std::size_t>(index)].get();
-}
-
-tagTXTLAYOUT* FindLayout(const TTextLayoutList& layouts, std::string_view name) {
-    for (const auto& layout : layouts)
-        if (layout->Name == name) return layout.get();
-    return nullptr;
-}
-
-int IndexOf(const TTextLayoutList& layouts, const tagTXTLAYOUT* layout) {
-    for (std::size_t i = 0; i < layouts.size(); ++i)
-        if (layouts[i].get() == layout) return static_cast<int>(i);
-    return -1;
-}
-
-namespace {
-
 void borrow(tagTXTLAYOUT& layout, const std::shared_ptr<TFontCash>& cache) {
     layout.Cache = cache;
     layout.OwnsCache = false;
@@ -83,42 +56,82 @@ void borrow(tagTXTLAYOUT& layout, const std::shared_ptr<TFontCash>& cache) {
 
 }  // namespace
 
-void AssignGlyphCache(const TTextLayoutList& layouts, const std::shared_ptr<TFontCash>& shared,
-                      tagTXTLAYOUT& layout, int capacity) {
-    if (shared && SameFont(layout.Font, shared->Font)) {
-        borrow(layout, shared);
+tagTXTLAYOUT* TDIBBox::AddTextLayout() {
+    auto layout = std::make_unique<tagTXTLAYOUT>();
+    layout->ListIndex = static_cast<std::int16_t>(Layouts.size());
+    calcBounds(*layout, ScreenWidth, ScreenHeight);
+    Layouts.push_back(std::move(layout));
+    return Layouts.back().get();
+}
+
+void TDIBBox::CalcLayoutRect(tagTXTLAYOUT* layout) {
+    if (layout) calcBounds(*layout, ScreenWidth, ScreenHeight);
+}
+
+int TDIBBox::LayoutCount() const { return static_cast<int>(Layouts.size()); }
+
+tagTXTLAYOUT* TDIBBox::LayoutAt(int index) const {
+    if (index < 0 || index >= LayoutCount()) return nullptr;
+    return Layouts[static_cast<std::size_t>(index)].get();
+}
+
+tagTXTLAYOUT* TDIBBox::FindLayout(std::string_view name) const {
+    for (const auto& layout : Layouts)
+        if (layout->Name == name) return layout.get();
+    return nullptr;
+}
+
+void TDIBBox::SelectLayout(tagTXTLAYOUT* layout) {
+    CurrentLayout = layout;
+    CurrentLayoutIndex = -1;
+    for (std::size_t i = 0; i < Layouts.size(); ++i)
+        if (Layouts[i].get() == layout) CurrentLayoutIndex = static_cast<int>(i);
+}
+
+void TDIBBox::FreeLayouts() { Layouts.clear(); }
+
+void TDIBBox::AssignGlyphCache(tagTXTLAYOUT* layout, int capacity) {
+    if (!layout) return;
+    if (SharedGlyphCache && SameFont(layout->Font, SharedGlyphCache->Font)) {
+        borrow(*layout, SharedGlyphCache);
         return;
     }
-    for (const auto& other : layouts) {
-        if (other.get() == &layout || !other->Cache) continue;
-        if (SameFont(layout.Font, other->Font)) {
-            borrow(layout, other->Cache);
+    for (const auto& other : Layouts) {
+        if (other.get() == layout || !other->Cache) continue;
+        if (SameFont(layout->Font, other->Font)) {
+            borrow(*layout, other->Cache);
             return;
         }
     }
     auto cache = std::make_shared<TFontCash>();
-    cache->SetFont(layout.Font);
+    cache->SetFont(layout->Font);
     cache->SetCapacity(capacity);
-    layout.Cache = std::move(cache);
-    layout.OwnsCache = true;
+    layout->Cache = std::move(cache);
+    layout->OwnsCache = true;
 }
 
-std::shared_ptr<TFontCash> CreateSharedGlyphCache(const TTextLayoutList& layouts, const plat::TFont& mainFont,
-                                                  int capacity) {
+void TDIBBox::CreateSharedGlyphCache(int capacity) {
     auto shared = std::make_shared<TFontCash>();
-    shared->SetFont(mainFont);
+    shared->SetFont(*MainFont);
     shared->SetCapacity(capacity);
-    for (const auto& layout : layouts)
-        if (SameFont(layout->Font, mainFont)) borrow(*layout, shared);
-    return shared;
+    for (const auto& layout : Layouts)
+        if (SameFont(layout->Font, *MainFont)) borrow(*layout, shared);
+    SharedGlyphCache = std::move(shared);
 }
 
-void SetLayoutFont(tagTXTLAYOUT& layout, std::string_view faceName) {
-    layout.Font.Name = std::string(faceName);
-    if (layout.Cache) layout.Cache->SetFont(layout.Font);
+void TDIBBox::SetLayoutFont(tagTXTLAYOUT* layout, std::string_view faceName) {
+    if (!layout) return;
+    layout->Font.Name = std::string(faceName);
+    if (layout->Cache) layout->Cache->SetFont(layout->Font);
 }
 
-int BeginText(tagTXTLAYOUT& layout, int line, const char* text) {
+void TDIBBox::ClearGlyphCache() {
+    if (SharedGlyphCache) SharedGlyphCache->ClearSlots();
+}
+
+int TDIBBox::BeginText(tagTXTLAYOUT* l, int line, const char* text) {
+    if (!l) return 0;
+    tagTXTLAYOUT& layout = *l;
     int x0 = layout.X;
     int y0 = layout.Y;
     if (layout.Frame) {
@@ -143,33 +156,36 @@ int BeginText(tagTXTLAYOUT& layout, int line, const char* text) {
     return layout.CursorX;
 }
 
-void NewLine(tagTXTLAYOUT& layout) {
-    ++layout.Line;
-    layout.Column = 0;
-    layout.CursorX = layout.LineStartX;
-    layout.CursorY += layout.LinePitch();
+void TDIBBox::NewLine(tagTXTLAYOUT* layout) {
+    if (!layout) return;
+    ++layout->Line;
+    layout->Column = 0;
+    layout->CursorX = layout->LineStartX;
+    layout->CursorY += layout->LinePitch();
 }
 
-int CellX(const tagTXTLAYOUT& layout, int n) {
-    return layout.X + (layout.Frame ? layout.FrameX : 0) + n * (layout.CharWidth + layout.CharSpacing);
+int TDIBBox::CellX(tagTXTLAYOUT* layout, int n) const {
+    return layout->X + (layout->Frame ? layout->FrameX : 0) + n * (layout->CharWidth + layout->CharSpacing);
 }
 
-int CellY(const tagTXTLAYOUT& layout, int n) {
-    return layout.Y + (layout.Frame ? layout.FrameY : 0) + n * (layout.CharHeight + layout.LineSpacing);
+int TDIBBox::CellY(tagTXTLAYOUT* layout, int n) const {
+    return layout->Y + (layout->Frame ? layout->FrameY : 0) + n * (layout->CharHeight + layout->LineSpacing);
 }
 
-bool SelectLayoutFont(TDIBUnit& target, tagTXTLAYOUT& layout, int dx, int dy) {
-    layout.CursorX += dx;
-    layout.CursorY += dy;
-    std::uint8_t* address = TextPixelAddress(target, layout.CursorX, layout.CursorY);
+bool TDIBBox::SelectLayoutFont(TDIBUnit* target, tagTXTLAYOUT* layout, int dx, int dy) {
+    if (!BackBuffer || !layout) return false;
+    target = orBack(target);
+    layout->CursorX += dx;
+    layout->CursorY += dy;
+    std::uint8_t* address = PixelAddress(target, layout->CursorX, layout->CursorY);
     if (address == nullptr) return false;
-    layout.CursorAddr = address;
-    layout.Target = &target;
-    layout.Font.Handle();  // realised now, not at the first character
-    layout.SavedFont = true;
+    layout->CursorAddr = address;
+    layout->Target = target;
+    layout->Font.Handle();  // realised now, not at the first character
+    layout->SavedFont = true;
     return true;
 }
 
-void RestoreLayoutFont(tagTXTLAYOUT& layout) { layout.SavedFont = false; }
-
-}  // namespace textlayout
+void TDIBBox::RestoreLayoutFont(tagTXTLAYOUT* layout) {
+    if (layout) layout->SavedFont = false;
+}

@@ -1,18 +1,17 @@
 // tagTXTLAYOUT: a named place where text is written (font, position, grid,
 // spacing, alignment, colours, glyph cache) with the cursor that typing moves,
-// and the operations on a layout and on the engine's list of layouts.
+// The engine's operations on layouts are TDIBBox methods (txtlayout.cpp).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <vector>
 
-#include "graphics/dibunit.h"
 #include "graphics/fontcash.h"
 #include "graphics/geometry.h"
 #include "platform/fonts.h"
+
+class TDIBUnit;
 
 struct tagTXTLAYOUT {
     std::string Name;  // compared exactly
@@ -61,45 +60,16 @@ struct tagTXTLAYOUT {
     int CharPitch() const { return PixelSize() + CharSpacing; }
 };
 
-using TTextLayoutList = std::vector<std::unique_ptr<tagTXTLAYOUT>>;
+// An empty layout with a name.
+inline tagTXTLAYOUT NamedLayout(std::string name) {
+    tagTXTLAYOUT layout;
+    layout.Name = std::move(name);
+    return layout;
+}
 
 // Number of Shift-JIS double-byte characters up to the terminating 0; a lead
 // byte right before the terminator counts and the count stops there.
 int CountDoubleByte(const char* text);
 
-namespace textlayout {
-
 // Two fonts are the same when face names and heights are equal.
 bool SameFont(const plat::TFont& a, const plat::TFont& b);
-
-// Reads CharWidth, CharHeight and Descent from the font and computes Bounds.
-void CalcLayoutRect(tagTXTLAYOUT& layout, int screenWidth, int screenHeight);
-// A new zero-filled layout appended to the list (ListIndex set, bounds computed).
-tagTXTLAYOUT* AddTextLayout(TTextLayoutList& layouts, int screenWidth, int screenHeight);
-tagTXTLAYOUT* LayoutAt(const TTextLayoutList& layouts, int index);
-tagTXTLAYOUT* FindLayout(const TTextLayoutList& layouts, std::string_view name);
-int IndexOf(const TTextLayoutList& layouts, const tagTXTLAYOUT* layout);
-
-// Gives the layout the shared cache, another layout's cache for the same
-// font, or a cache of its own with the capacity.
-void AssignGlyphCache(const TTextLayoutList& layouts, const std::shared_ptr<TFontCash>& shared,
-                      tagTXTLAYOUT& layout, int capacity);
-// A new shared cache for mainFont, handed to every layout of that font.
-std::shared_ptr<TFontCash> CreateSharedGlyphCache(const TTextLayoutList& layouts, const plat::TFont& mainFont,
-                                                  int capacity);
-// Sets the face of the layout's font and of its cache (emptied).
-void SetLayoutFont(tagTXTLAYOUT& layout, std::string_view faceName);
-
-// Starts a line: clamps the line, places the cursor by the alignment, resets
-// the colour to 15. Returns the cursor's x.
-int BeginText(tagTXTLAYOUT& layout, int line, const char* text);
-void NewLine(tagTXTLAYOUT& layout);
-int CellX(const tagTXTLAYOUT& layout, int n);
-int CellY(const tagTXTLAYOUT& layout, int n);
-
-// Moves the cursor by (dx, dy) and binds the layout to target for drawing
-// character by character. False when the cursor has no pixel in target.
-bool SelectLayoutFont(TDIBUnit& target, tagTXTLAYOUT& layout, int dx, int dy);
-void RestoreLayoutFont(tagTXTLAYOUT& layout);
-
-}  // namespace textlayout

@@ -1,27 +1,16 @@
-// Shared pieces of the text tests: the blend table, a palette whose entries
-// tell their index apart, the grey-level alpha table, and a drawing context
-// over a black 24-bit back buffer.
+// Shared pieces of the text tests: a palette whose entries tell their index
+// apart, the grey-level alpha table, and an engine set up to draw text on a
+// small black back buffer.
 #pragma once
 
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "graphics/dibunit.h"
-#include "graphics/textdraw.h"
+#include "graphics/dibbox.h"
 
 namespace texttest {
-
-inline const std::vector<std::uint8_t>& mulTable() {
-    static const std::vector<std::uint8_t> table = [] {
-        std::vector<std::uint8_t> t(256 * 256);
-        for (int i = 0; i < 256; ++i)
-            for (int j = 0; j < 256; ++j) t[static_cast<std::size_t>(i * 256 + j)] = static_cast<std::uint8_t>((i * j + 127) / 255);
-        return t;
-    }();
-    return table;
-}
 
 inline int mul(int a, int c) { return (a * c + 127) / 255; }
 
@@ -37,15 +26,6 @@ inline const std::array<std::uint8_t, 64>& palette() {
         return t;
     }();
     return p;
-}
-
-inline const std::array<std::uint8_t, 65>& glyphAlpha() {
-    static const std::array<std::uint8_t, 65> a = [] {
-        std::array<std::uint8_t, 65> t {};
-        for (int i = 1; i <= 64; ++i) t[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(std::pow(i / 64.0, 0.3) * 255 + 0.5);
-        return t;
-    }();
-    return a;
 }
 
 struct Pixel {
@@ -85,27 +65,18 @@ inline TRect inkBox(TDIBUnit& u) {
     return box;
 }
 
-// A drawing context over its own back buffer.
-struct DrawFixture {
-    explicit DrawFixture(int width = 96, int height = 64) {
-        back.Create(width, height, 24);
-        ctx.BackBuffer = &back;
-        ctx.Mul = mulTable().data();
-        ctx.Palette16 = palette().data();
-        ctx.GlyphAlpha = glyphAlpha().data();
-        ctx.GlyphBuffer = &glyphBuffer;
-        ctx.AntiAliasText = true;
-        ctx.TextOutline = false;
-        ctx.TextEdgeColour = false;
-        ctx.TextColorIndex = &textColorIndex;
-        ctx.EdgeColorIndex = &edgeColorIndex;
+// An engine with a small back buffer, the palette above, anti-aliased text
+// on and the outline off.
+inline void prepareBox(TDIBBox& box, int width = 96, int height = 64) {
+    box.CreateScreen(width, height);
+    for (int i = 0; i < 16; ++i) {
+        const Pixel c = paletteColour(i);
+        box.Palette16[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(c.b), static_cast<std::uint8_t>(c.g),
+                                                      static_cast<std::uint8_t>(c.r), 0};
     }
-
-    TDIBUnit back;
-    std::vector<std::uint8_t> glyphBuffer = std::vector<std::uint8_t>(4096);
-    int textColorIndex = 15;
-    int edgeColorIndex = 0;
-    TTextDrawContext ctx;
-};
+    box.AntiAliasText = true;
+    box.TextOutline = false;
+    box.TextEdgeColour = false;
+}
 
 }  // namespace texttest

@@ -1,3 +1,4 @@
+#include "graphics/dibbox.h"
 #include "graphics/textdraw.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "graphics/textpixel.h"
 #include "textdraw_fixture.h"
 
 namespace {
@@ -19,12 +19,13 @@ constexpr std::uint16_t kKana = 0x82A0;  // あ
 struct DrawTest : ::testing::Test {
     plat::FakeFonts fake;
     plat::ScopedFonts scope {fake};
-    DrawFixture f;
-    TTextLayoutList layouts;
+    TDIBBox box;
+    bool prepared = (prepareBox(box), true);
+    TDIBUnit& back = *box.BackBuffer;
 
-    // A layout at (x, y) of the given size with a cache of its own, begun on line 0.
+    // A layout at (x, y) of the given size with a cache, begun on line 0.
     tagTXTLAYOUT& layout(int pixels, int x, int y, const char* text = "") {
-        tagTXTLAYOUT* l = textlayout::AddTextLayout(layouts, f.back.Width, f.back.Height);
+        tagTXTLAYOUT* l = box.AddTextLayout();
         l->Font.Name = plat::kFaceGothic;
         l->Font.Height = -pixels;
         l->X = x;
@@ -33,27 +34,25 @@ struct DrawTest : ::testing::Test {
         l->Columns = 10;
         l->OutlineColorIndex = 3;
         l->EdgeColorIndex = 8;
-        textlayout::CalcLayoutRect(*l, f.back.Width, f.back.Height);
-        textlayout::AssignGlyphCache(layouts, nullptr, *l, 64);
-        textlayout::BeginText(*l, 0, text);
+        box.CalcLayoutRect(l);
+        box.AssignGlyphCache(l, 64);
+        box.BeginText(l, 0, text);
         return *l;
     }
 
-    void bind(tagTXTLAYOUT& l, TDIBUnit* target = nullptr) {
-        ASSERT_TRUE(textlayout::SelectLayoutFont(target ? *target : f.back, l, 0, 0));
-    }
+    void bind(tagTXTLAYOUT& l, TDIBUnit* target = nullptr) { ASSERT_TRUE(box.SelectLayoutFont(target, &l, 0, 0)); }
 };
 
 TEST_F(DrawTest, SpacesAdvanceWithoutDrawingAndUnboundLayoutsDoNothing) {
     tagTXTLAYOUT& l = layout(24, 4, 10);
-    EXPECT_EQ(textdraw::DrawChar(f.ctx, l, 'a'), 0);  // not bound
+    EXPECT_EQ(box.DrawChar(&l, 'a'), 0);  // not bound
     EXPECT_EQ(l.CursorX, 4);
     bind(l);
     l.CharSpacing = 2;
-    EXPECT_EQ(textdraw::DrawChar(f.ctx, l, 0x20), 13);
-    EXPECT_EQ(textdraw::DrawChar(f.ctx, l, 0x8140), 26);
+    EXPECT_EQ(box.DrawChar(&l, 0x20), 13);
+    EXPECT_EQ(box.DrawChar(&l, 0x8140), 26);
     EXPECT_EQ(l.CursorX, 4 + 39);
-    EXPECT_TRUE(inkBox(f.back).empty());
+    EXPECT_TRUE(inkBox(back).empty());
     EXPECT_EQ(fake.Renders, 0);
 }
 
@@ -61,20 +60,20 @@ TEST_F(DrawTest, SpacesAdvanceWithoutDrawingAndUnboundLayoutsDoNothing) {
 // the cell whose top is the cursor: the baseline lies the ascent below it.
 TEST_F(DrawTest, CharactersLandInTheirCellsOnBothPaths) {
     for (int pixels : {24, 20}) {
-        f.back.Clear();
+        back.Clear();
         tagTXTLAYOUT& l = layout(pixels, 6, 8);
         bind(l);
-        ASSERT_EQ(textdraw::DrawChar(f.ctx, l, kKana), pixels);
-        const TRect ink = inkBox(f.back);
+        ASSERT_EQ(box.DrawChar(&l, kKana), pixels);
+        const TRect ink = inkBox(back);
         // The box sits one pixel inside the cell and the map adds its border;
         // at 20 pixels it is averaged from the 40-pixel box.
         if (pixels == 24)
             EXPECT_EQ(ink, (TRect {6 + 2, 8 + 2, 6 + 24, 8 + 24}));
         else
             EXPECT_EQ(ink, (TRect {6 + 1, 8 + 2, 6 + 21, 8 + 21}));
-        EXPECT_EQ(pixelAt(f.back, 10, 12), blendedOverBlack(15, 252)) << pixels;
+        EXPECT_EQ(pixelAt(back, 10, 12), blendedOverBlack(15, 252)) << pixels;
         EXPECT_EQ(l.CursorX, 6 + pixels);
-        EXPECT_FALSE(f.back.DirtyEmpty());
+        EXPECT_FALSE(back.DirtyEmpty());
     }
 }
 
@@ -86,51 +85,62 @@ TEST_F(DrawTest, OutlineAndEdgeUseTheirPaletteIndices) {
     // Ink at (x + 1, y + h0 - 20 + 1) with y = cursor - descent: (11, 11).
     const int ix = 11;
     const int iy = 11;
-    f.ctx.TextOutline = true;
-    textdraw::DrawChar(f.ctx, l, 'o');
-    EXPECT_EQ(pixelAt(f.back, ix, iy), blendedOverBlack(2, 252));
+    box.TextOutline = true;
+    box.DrawChar(&l, 'o');
+    EXPECT_EQ(pixelAt(back, ix, iy), blendedOverBlack(2, 252));
     for (auto [dx, dy] : {std::pair {1, 0}, {-1, 0}, {0, 1}, {0, -1}})
-        EXPECT_EQ(pixelAt(f.back, ix + dx, iy + dy), blendedOverBlack(3, 252)) << dx << dy;
-    EXPECT_TRUE(isBlack(f.back, ix + 1, iy + 1));
-    EXPECT_EQ(f.textColorIndex, 2);
+        EXPECT_EQ(pixelAt(back, ix + dx, iy + dy), blendedOverBlack(3, 252)) << dx << dy;
+    EXPECT_TRUE(isBlack(back, ix + 1, iy + 1));
+    EXPECT_EQ(box.TextColorIndex, 2);
 
     // With the edge the ring of the last blend is painted over the outline.
-    f.back.Clear();
-    f.ctx.TextEdgeColour = true;
+    back.Clear();
+    box.TextEdgeColour = true;
     l.CursorX = 10;
-    textdraw::DrawChar(f.ctx, l, 'o');
-    EXPECT_EQ(pixelAt(f.back, ix, iy), blendedOverBlack(2, 252));
+    box.DrawChar(&l, 'o');
+    EXPECT_EQ(pixelAt(back, ix, iy), blendedOverBlack(2, 252));
     for (auto [dx, dy] : {std::pair {1, 0}, {-1, 0}, {0, 1}, {0, -1}})
-        EXPECT_EQ(pixelAt(f.back, ix + dx, iy + dy), paletteColour(8));
-    EXPECT_TRUE(isBlack(f.back, ix + 1, iy + 1));  // the outline blends paint no ring
-    EXPECT_EQ(f.edgeColorIndex, 8);
+        EXPECT_EQ(pixelAt(back, ix + dx, iy + dy), paletteColour(8));
+    EXPECT_TRUE(isBlack(back, ix + 1, iy + 1));  // the outline blends paint no ring
+    EXPECT_EQ(box.EdgeColorIndex, 8);
 }
 
 TEST_F(DrawTest, BlendGlyphEdgesAndClipping) {
-    // Level 63 in white over black gives Mul[252][255] = 252 in each byte; a
-    // 32-bit target gets 255 in its fourth byte.
-    f.edgeColorIndex = 4;
+    // Level 63 in white over black gives Mul[252][255] = 252 in each byte;
+    // ring pixels take the edge colour unblended; a 32-bit target gets 255
+    // in its fourth byte.
+    box.Palette16[0] = {255, 255, 255, 0};
+    box.Palette16[4] = {1, 2, 3, 0};
+    box.TextColorIndex = 0;
+    box.EdgeColorIndex = 4;
     const std::uint8_t map[8] = {63, 1, 0, 0, 0, 0, 0, 0};
     const plat::GlyphMetrics m {2, 2, 0, 0, 0, 0};
+    box.GlyphBits = map;
     TDIBUnit white;
     white.Create(4, 4, 24);
-    f.ctx.Palette16 = nullptr;
-    std::uint8_t whitePalette[64] = {255, 255, 255, 0};
-    whitePalette[16] = 1;
-    whitePalette[17] = 2;
-    whitePalette[18] = 3;
-    f.ctx.Palette16 = whitePalette;
-    f.textColorIndex = 0;
-    ASSERT_EQ(textdraw::BlendGlyph(f.ctx, map, m, white, 0, 1, 1, true), 1);
+    ASSERT_EQ(box.BlendGlyphEdged(m, &white, 0, 1, 1), 1);
     EXPECT_EQ(pixelAt(white, 1, 1), (Pixel {252, 252, 252}));
-    EXPECT_EQ(pixelAt(white, 2, 1), (Pixel {1, 2, 3}));  // the ring in the edge colour, not blended
-    EXPECT_TRUE(white.DirtyEmpty());                    // not the back buffer
-    f.ctx.Palette16 = palette().data();
-    EXPECT_EQ(textdraw::BlendGlyph(f.ctx, map, m, white, 0, 4, 0, false), -1);
-    EXPECT_EQ(textdraw::BlendGlyph(f.ctx, map, m, white, 0, 0, -1, false), -1);
-    // Cut at the right edge: no write past the row.
-    ASSERT_EQ(textdraw::BlendGlyph(f.ctx, map, m, white, 0, 3, 3, true), 3);
-    EXPECT_EQ(pixelAt(white, 3, 3), blendedOverBlack(0, 252));
+    EXPECT_EQ(pixelAt(white, 2, 1), (Pixel {1, 2, 3}));
+    EXPECT_TRUE(white.DirtyEmpty());  // not the back buffer
+    EXPECT_EQ(box.BlendGlyph(m, &white, 0, 4, 0), -1);
+    EXPECT_EQ(box.BlendGlyph(m, &white, 0, 0, -1), -1);
+    // Cut at the right and bottom edges: nothing written past them.
+    ASSERT_EQ(box.BlendGlyphEdged(m, &white, 0, 3, 3), 3);
+    EXPECT_EQ(pixelAt(white, 3, 3), (Pixel {252, 252, 252}));
+
+    TDIBUnit quad;
+    quad.Create(4, 4, 32);
+    ASSERT_EQ(box.BlendGlyphEdged(m, &quad, 0, 0, 0), 0);
+    EXPECT_EQ(quad.ScanLine(0)[3], 255);
+    EXPECT_EQ(quad.ScanLine(0)[7], 255);  // the ring pixel too
+    EXPECT_EQ(quad.ScanLine(0)[11], 0);
+
+    box.GlyphBits = map;
+    ASSERT_EQ(box.BlendGlyph(m, nullptr, 0, 2, 3), 2);  // null target: the back buffer, marked dirty
+    EXPECT_EQ(back.MinX, 2);
+    EXPECT_EQ(back.MinY, 3);
+    EXPECT_EQ(back.MaxX, 4);
+    EXPECT_EQ(back.MaxY, 5);
 }
 
 TEST_F(DrawTest, LayoutTextDropsMarkupAndStopsAtBrokenRuby) {
@@ -148,7 +158,7 @@ TEST_F(DrawTest, LayoutTextDropsMarkupAndStopsAtBrokenRuby) {
     };
     for (const auto& c : cases) {
         tagTXTLAYOUT& l = layout(20, 0, 20, c.text.c_str());
-        textdraw::DrawLayoutText(f.ctx, nullptr, l);
+        box.DrawLayoutText(nullptr, &l);
         EXPECT_EQ(l.CursorX, c.advance * 10) << c.text;
         EXPECT_FALSE(l.SavedFont);
     }
@@ -161,7 +171,7 @@ TEST_F(DrawTest, ALeadByteOrRubyPairBeforeTheTerminatorStopsThere) {
         bytes.push_back(0);
         tagTXTLAYOUT& l = layout(20, 0, 20);
         l.Text = bytes.data();
-        textdraw::DrawLayoutText(f.ctx, nullptr, l);
+        box.DrawLayoutText(nullptr, &l);
         EXPECT_LE(l.CursorX, 10) << text;
     }
 }
@@ -182,19 +192,19 @@ TEST_F(DrawTest, RubyCellsDrawAboveTheCursorInTheImagePalette) {
     ASSERT_EQ(cell, 0x40);
     EXPECT_EQ(textdraw::RubyCellIndex(0x8341), 0xA1);
     EXPECT_EQ(textdraw::RubyCellIndex(0x8150), -1);
-    *TextPixelAddress(ruby, 2, 4 * 11 + 3) = 7;
+    *box.PixelAddress(&ruby, 2, 4 * 11 + 3) = 7;
 
     tagTXTLAYOUT& l = layout(20, 30, 30, "<12\x82\xA0\x82\xA0>\x82\xA0");
     l.RubyFont = &ruby;
-    textdraw::DrawLayoutText(f.ctx, nullptr, l);
-    EXPECT_EQ(pixelAt(f.back, 30 + 2, 30 - 11 + 3), (Pixel {11, 22, 33}));
-    EXPECT_EQ(pixelAt(f.back, 30 + 11 + 2, 30 - 11 + 3), (Pixel {11, 22, 33}));
+    box.DrawLayoutText(nullptr, &l);
+    EXPECT_EQ(pixelAt(back, 30 + 2, 30 - 11 + 3), (Pixel {11, 22, 33}));
+    EXPECT_EQ(pixelAt(back, 30 + 11 + 2, 30 - 11 + 3), (Pixel {11, 22, 33}));
     EXPECT_EQ(l.CursorX, 50);  // the base character after it
     l.RubyFont = nullptr;
     const std::uint8_t codes[] = {0x40};
-    EXPECT_EQ(textdraw::DrawRuby(f.ctx, l, codes, 1, 1), -1);
+    EXPECT_EQ(box.DrawRuby(&l, codes, 1, 1), -1);
     l.RubyFont = &ruby;
-    EXPECT_EQ(textdraw::DrawRuby(f.ctx, l, codes, 0, 1), -1);
+    EXPECT_EQ(box.DrawRuby(&l, codes, 0, 1), -1);
     ruby.Bits = nullptr;
 }
 
@@ -202,14 +212,14 @@ TEST_F(DrawTest, PlainPathDrawsIntoItsTargetWithADropShadow) {
     fake.setGlyph(24, 'o', {{1, 1, 0, 20, 12, 0}, {64}});
     TDIBUnit target;
     target.Create(40, 40, 24);
-    f.ctx.AntiAliasText = false;
-    f.ctx.TextOutline = true;
+    box.AntiAliasText = false;
+    box.TextOutline = true;
     tagTXTLAYOUT& l = layout(24, 10, 10);
     l.ColorIndex = 5;
     bind(l, &target);
-    EXPECT_EQ(textdraw::DrawChar(f.ctx, l, 'o'), 12);
-    EXPECT_TRUE(inkBox(f.back).empty());
-    EXPECT_TRUE(f.back.DirtyEmpty());
+    EXPECT_EQ(box.DrawChar(&l, 'o'), 12);
+    EXPECT_TRUE(inkBox(back).empty());
+    EXPECT_TRUE(back.DirtyEmpty());
     // The cell's top at y = cursor - descent; the glyph's top the ascent (20) below it, less its origin.
     const int x = 10;
     const int y = 10 - 4 + 20 - 20;
@@ -222,8 +232,10 @@ TEST_F(DrawTest, PlainPathDrawsIntoItsTargetWithADropShadow) {
 }
 
 TEST_F(DrawTest, DrawStringAlignsAndEmboldensMonoGlyphs) {
-    DrawFixture wide(600, 60);
-    tagTXTLAYOUT* l = textlayout::AddTextLayout(layouts, 600, 60);
+    TDIBBox wide;
+    prepareBox(wide, 600, 60);
+    TDIBUnit& wideBack = *wide.BackBuffer;
+    tagTXTLAYOUT* l = wide.AddTextLayout();
     l->Font.Name = plat::kFaceGothic;
     l->Font.Height = -22;
     l->X = 7;
@@ -231,50 +243,129 @@ TEST_F(DrawTest, DrawStringAlignsAndEmboldensMonoGlyphs) {
     l->Columns = 20;
     l->Align = 2;
     fake.setGlyph(22, 'i', {{1, 2, 0, 11, 11, 0}, {64, 64}});
-    textdraw::DrawString(wide.ctx, nullptr, *l, "iiiiii");
-    TRect ink = inkBox(wide.back);
+    // Align 2, 20 columns, p = 22 and 6 bytes: 187 pixels right of X.
+    wide.DrawString(nullptr, l, "iiiiii");
+    TRect ink = inkBox(wideBack);
     EXPECT_EQ(ink.Left, 7 + 187);
     EXPECT_EQ(ink.Top, 5);  // y + CellIncX - OriginY
     EXPECT_EQ(ink.Right, 7 + 187 + 5 * 11 + 1);
-    EXPECT_EQ(pixelAt(wide.back, 7 + 187, 5), blendedOverBlack(15, glyphAlpha()[64]));
+    EXPECT_EQ(pixelAt(wideBack, 7 + 187, 5), blendedOverBlack(15, wide.GlyphAlpha[64]));
 
-    wide.back.Clear();
-    wide.ctx.AntiAliasText = false;
+    wideBack.Clear();
+    wide.AntiAliasText = false;
     l->Align = 0;
-    textdraw::DrawString(wide.ctx, nullptr, *l, "i");
-    ink = inkBox(wide.back);
+    wide.DrawString(nullptr, l, "i");
+    ink = inkBox(wideBack);
     EXPECT_EQ(ink, (TRect {7, 5, 9, 7}));  // one pixel wider
-    EXPECT_EQ(pixelAt(wide.back, 8, 6), paletteColour(15));
+    EXPECT_EQ(pixelAt(wideBack, 8, 6), paletteColour(15));
 
-    wide.back.Clear();
+    wideBack.Clear();
     fake.setMissing('m');
-    textdraw::DrawString(wide.ctx, nullptr, *l, "mi");  // a glyph it cannot get ends the string
-    EXPECT_TRUE(inkBox(wide.back).empty());
+    wide.DrawString(nullptr, l, "mi");  // a glyph it cannot get ends the string
+    EXPECT_TRUE(inkBox(wideBack).empty());
 }
 
 TEST_F(DrawTest, AGlyphOutsideTheTargetDoesNotAdvance) {
     tagTXTLAYOUT& l = layout(24, 80, 40);
     bind(l);
     l.CursorX = 200;
-    EXPECT_EQ(textdraw::DrawChar(f.ctx, l, kKana), 0);
+    EXPECT_EQ(box.DrawChar(&l, kKana), 0);
     EXPECT_EQ(l.CursorX, 200);
 }
 
 TEST_F(DrawTest, WithoutACacheTheSharedCachesFontRendersUncached) {
-    TFontCash shared;
-    plat::TFont font;
-    font.Height = -24;
-    shared.SetFont(font);
-    f.ctx.SharedGlyphCache = &shared;
+    box.MainFont->Height = -24;
+    box.CreateSharedGlyphCache(8);
     tagTXTLAYOUT& l = layout(24, 6, 8);
     l.Cache.reset();
     bind(l);
-    EXPECT_EQ(textdraw::DrawChar(f.ctx, l, kKana), 24);
-    EXPECT_EQ(inkBox(f.back), (TRect {8, 10, 30, 32}));
+    EXPECT_EQ(box.DrawChar(&l, kKana), 24);
+    EXPECT_EQ(inkBox(back), (TRect {8, 10, 30, 32}));
     fake.setMissing(0x82A2);
-    f.back.Clear();
-    EXPECT_EQ(textdraw::DrawChar(f.ctx, l, 0x82A2), 24);  // nothing drawn, not the previous glyph
-    EXPECT_TRUE(inkBox(f.back).empty());
+    back.Clear();
+    EXPECT_EQ(box.DrawChar(&l, 0x82A2), 24);  // nothing drawn, not the previous glyph
+    EXPECT_TRUE(inkBox(back).empty());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace texttest;
+
+TEST(CheckGlyphOutline, FollowsTheFontsGreyOutlines) {
+    TDIBBox noScreen;
+    EXPECT_FALSE(noScreen.CheckGlyphOutline());
+
+    TDIBBox box;
+    box.CreateScreen(32, 32);
+    box.AntiAliasText = true;
+    EXPECT_TRUE(box.CheckGlyphOutline());  // the IPA fonts have them
+    EXPECT_TRUE(box.AntiAliasText);
+
+    plat::FakeFonts fake;
+    plat::ScopedFonts scope(fake);
+    fake.NoOutlines = true;
+    EXPECT_FALSE(box.CheckGlyphOutline());
+    EXPECT_FALSE(box.AntiAliasText);
+}
+
+// With the real fonts, on both cache paths (20 pixels through the double
+// size, 24 direct): a full-width kanji and a half-width letter land in their
+// cells, outline included, and a ruby pair draws its cells above the cursor.
+TEST(DrawOnIpa, GlyphsLandInTheirCells) {
+    for (int pixels : {20, 24}) {
+        TDIBBox box;
+        prepareBox(box, 120, 80);
+        box.TextOutline = true;
+        tagTXTLAYOUT* l = box.AddTextLayout();
+        l->Font.Name = plat::kFaceGothic;
+        l->Font.Height = -pixels;
+        l->X = 30;
+        l->Y = 30;
+        l->Rows = 1;
+        l->Columns = 4;
+        l->OutlineColorIndex = 3;
+        box.CalcLayoutRect(l);
+        box.AssignGlyphCache(l, 16);
+        TDIBUnit& back = *box.BackBuffer;
+        const struct {
+            const char* text;
+            int width;
+        } cases[] = {{"\x8A\xBF", pixels}, {"A", pixels / 2}};  // 漢, A
+        for (const auto& c : cases) {
+            back.Clear();
+            box.BeginText(l, 0, c.text);
+            box.DrawLayoutText(nullptr, l);
+            const TRect ink = inkBox(back);
+            ASSERT_FALSE(ink.empty()) << pixels << c.text;
+            // The cell, one pixel right and down (a map's border pixel
+            // stands at the glyph's origin), widened by the one-pixel outline.
+            EXPECT_GE(ink.Left, 30) << pixels;
+            EXPECT_LE(ink.Right, 30 + c.width + 2) << pixels;
+            EXPECT_GE(ink.Top, 30) << pixels;
+            EXPECT_LE(ink.Bottom, 30 + pixels + 2) << pixels;
+            EXPECT_GT(ink.width(), c.width / 2) << pixels;
+            EXPECT_EQ(l->CursorX, 30 + c.width);
+        }
+
+        // A ruby pair over a kanji, its cell painted in palette entry 9 of the image.
+        TDIBUnit ruby;
+        ruby.Create(160, 176, 8);
+        ruby.Palette()[9 * 4] = ruby.Palette()[9 * 4 + 1] = 0;
+        ruby.Palette()[9 * 4 + 2] = 200;  // index 9: red 200
+        const int cell = textdraw::RubyCellIndex(0x82A9);  // か
+        for (int r = 0; r < 11; ++r)
+            for (int c = 0; c < 10; ++c) *box.PixelAddress(&ruby, (cell % 16) * 10 + c, (cell / 16) * 11 + r) = 9;
+        l->RubyFont = &ruby;
+        back.Clear();
+        box.BeginText(l, 0, "<11\x82\xA9>\x8A\xBF");
+        box.DrawLayoutText(nullptr, l);
+        EXPECT_EQ(pixelAt(back, 30, 30 - 11), (Pixel {0, 0, 200}));
+        EXPECT_EQ(pixelAt(back, 39, 29), (Pixel {0, 0, 200}));
+        EXPECT_TRUE(isBlack(back, 40, 25));
+        EXPECT_EQ(l->CursorX, 30 + pixels);
+    }
 }
 
 }  // namespace
