@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "graphics/dibbox.h"
+#include "graphics/glyphblend.h"
 #include "platform/text.h"
 
 namespace textdraw {
@@ -58,16 +59,24 @@ int TDIBBox::blendMap(const plat::GlyphMetrics& metrics, TDIBUnit* target, int c
     const int pitch = plat::grayRowBytes(metrics.BlackBoxX);
     const TPaletteEntry& colour = Palette16[static_cast<std::size_t>(TextColorIndex & 15)];
     const TPaletteEntry& edge = Palette16[static_cast<std::size_t>(EdgeColorIndex & 15)];
-    const int bpp = target->BytesPerPixel;
+    if (target->BytesPerPixel == 3) {
+        const std::uint8_t colourBytes[3] = {colour.Blue, colour.Green, colour.Red};
+        const std::uint8_t edgeBytes[3] = {edge.Blue, edge.Green, edge.Red};
+        glyphblend::BlendMap24()({origin, -static_cast<std::ptrdiff_t>(target->Stride), GlyphBits, pitch, w, h,
+                                  colourBytes, edged ? edgeBytes : nullptr},
+                                 Mul);
+        return px;
+    }
+    // 32-bit targets: the same, with 255 in the fourth byte of every pixel drawn.
     for (int r = 0; r < h; ++r) {
         const std::uint8_t* src = GlyphBits + static_cast<std::size_t>(r * pitch);
         std::uint8_t* dst = origin - static_cast<std::ptrdiff_t>(r) * target->Stride;
-        for (int c = 0; c < w; ++c, dst += bpp) {
+        for (int c = 0; c < w; ++c, dst += 4) {
             const int level = src[c];
             if (level <= 1) {
                 if (level == 1 && edged) {
                     putColour(dst, edge);
-                    if (bpp == 4) dst[3] = 255;
+                    dst[3] = 255;
                 }
                 continue;
             }
@@ -77,7 +86,7 @@ int TDIBBox::blendMap(const plat::GlyphMetrics& metrics, TDIBUnit* target, int c
             dst[0] = static_cast<std::uint8_t>(mine[colour.Blue] + theirs[dst[0]]);
             dst[1] = static_cast<std::uint8_t>(mine[colour.Green] + theirs[dst[1]]);
             dst[2] = static_cast<std::uint8_t>(mine[colour.Red] + theirs[dst[2]]);
-            if (bpp == 4) dst[3] = 255;
+            dst[3] = 255;
         }
     }
     return px;
