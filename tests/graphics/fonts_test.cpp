@@ -109,6 +109,19 @@ TEST(SystemFonts, MonoFormAndFailures) {
     EXPECT_EQ(m.CellIncX, 20);
 }
 
+TEST(SystemFonts, BoldWeightThickensStrokes) {
+    auto ink = [](int weight) {
+        auto font = plat::fonts().createFont({plat::kFaceGothic, -24, weight});
+        plat::GlyphMetrics m;
+        std::vector<std::uint8_t> bits(static_cast<std::size_t>(font->glyphOutline(kKan, plat::GlyphFormat::Gray8, m, {})));
+        font->glyphOutline(kKan, plat::GlyphFormat::Gray8, m, bits);
+        int sum = 0;
+        for (auto b : bits) sum += b;
+        return sum;
+    };
+    EXPECT_GT(ink(700), ink(400) * 11 / 10);
+}
+
 TEST(FakeFonts, BoxesOfKnownSizeAndReplaceableGlyphs) {
     plat::FakeFonts fake;
     plat::ScopedFonts scope(fake);

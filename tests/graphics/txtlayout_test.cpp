@@ -161,6 +161,15 @@ TEST_F(LayoutTest, CachesAreSharedPerFaceAndHeight) {
     EXPECT_TRUE(layouts[4]->OwnsCache);
     EXPECT_TRUE(layouts[7]->OwnsCache);
 
+    // Emptying the shared cache renders its characters anew.
+    plat::GlyphMetrics m;
+    box.SharedGlyphCache->GetGlyph(0x8250, m);
+    box.SharedGlyphCache->GetGlyph(0x8250, m);
+    const int renders = fake.Renders;
+    box.ClearGlyphCache();
+    box.SharedGlyphCache->GetGlyph(0x8250, m);
+    EXPECT_EQ(fake.Renders, renders + 1);
+
     tagTXTLAYOUT& main = add("M", 28);
     box.AssignGlyphCache(&main, 5);
     EXPECT_EQ(main.Cache, box.SharedGlyphCache);
