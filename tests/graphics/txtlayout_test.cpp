@@ -80,7 +80,8 @@ TEST_F(LayoutTest, BeginTextClampsTheLineAndAligns) {
     l.Align = 7;
     EXPECT_EQ(box.BeginText(&l, 0, three), 10);
 
-    l.Frame = reinterpret_cast<TDIBUnit*>(&l);  // only tested for being set
+    TDIBUnit frame;
+    l.Frame = &frame;
     l.FrameX = 5;
     l.FrameY = 400;
     box.BeginText(&l, 1, three);
@@ -106,7 +107,8 @@ TEST_F(LayoutTest, BoundsWithAndWithoutFrame) {
     EXPECT_EQ(l.CharWidth, 20);
     EXPECT_EQ(l.Descent, 4);
     EXPECT_EQ(l.Bounds, (TRect {266, 46, 786, 46 + 78 + 4 + 4}));
-    l.Frame = reinterpret_cast<TDIBUnit*>(&l);
+    TDIBUnit frame;
+    l.Frame = &frame;
     l.FrameY = 424;
     l.CharSpacing = 1;
     box.CalcLayoutRect(&l);
