@@ -19,6 +19,9 @@ namespace {
 
 // ---------------------------------------------------------------- helpers
 
+// The em size in pixels. The game's faces have an ascent plus descent of one
+// em, so their cell height is the character height; a cell height asked for
+// is therefore taken as the em too.
 int emPixelsFor(int height) { return height < 0 ? -height : height > 0 ? height : kDefaultFontPixels; }
 
 // Writes a bitmap given as rows of levels (or bits) into the caller's buffer.
@@ -94,9 +97,7 @@ private:
     FT_Face face_ = nullptr;
 };
 
-// The em size in pixels. The game's faces have an ascent plus descent of one
-// em, so their cell height is the character height; the cell height asked
-// for is therefore taken as the em too.
+// Where a face lives: its file and its index in that file.
 struct FaceFile {
     std::string File;
     int Index = 0;
