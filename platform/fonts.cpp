@@ -19,11 +19,6 @@ namespace {
 
 // ---------------------------------------------------------------- helpers
 
-// The em size in pixels. The game's faces have an ascent plus descent of one
-// em, so their cell height is the character height; a cell height asked for
-// is therefore taken as the em too.
-int emPixelsFor(int height) { return height < 0 ? -height : height > 0 ? height : kDefaultFontPixels; }
-
 // Writes a bitmap given as rows of levels (or bits) into the caller's buffer.
 int deliver(const std::vector<std::uint8_t>& bitmap, std::span<std::uint8_t> buffer) {
     const int size = static_cast<int>(bitmap.size());
@@ -326,7 +321,7 @@ bool isSpaceCode(std::uint16_t code) { return code == 0x20 || code == 0x8140; }
 
 std::shared_ptr<Font> FakeFonts::createFont(const FontRequest& request) {
     Requests.push_back(request);
-    return std::make_shared<FakeFont>(*this, pixelsFor(request.Height));
+    return std::make_shared<FakeFont>(*this, emPixelsFor(request.Height));
 }
 
 TextMetrics FakeFonts::metricsFor(int pixels) { return {pixels, pixels - pixels / 5, pixels / 5, pixels}; }

@@ -60,6 +60,11 @@ struct FontRequest {
 
 inline constexpr int kDefaultFontPixels = 12;
 
+// The em size in pixels a request's height asks for. The game's faces have an
+// ascent plus descent of one em, so their cell height is the character
+// height; a cell height asked for is therefore taken as the em too.
+constexpr int emPixelsFor(int height) { return height < 0 ? -height : height > 0 ? height : kDefaultFontPixels; }
+
 // One realised font at one size.
 class Font {
 public:
@@ -151,7 +156,6 @@ public:
     // Requests seen by createFont, in order.
     std::vector<FontRequest> Requests;
 
-    static int pixelsFor(int height) { return height < 0 ? -height : height > 0 ? height : kDefaultFontPixels; }
     static TextMetrics metricsFor(int pixels);
     static Glyph defaultGlyph(int pixels, std::uint16_t code);
 
