@@ -36,7 +36,8 @@ public:
     // Reads from the open entry; 0 when none is open.
     int Read(void* buffer, int count);
     void Close();
-    // Forgets the entry after a loader consumed (and closed) the handle.
+    // Forgets the entry after a loader consumed (and closed) the handle; a
+    // handle the loader left open is closed here, so none leaks.
     void Detach();
 
     std::string FileName;
@@ -49,5 +50,12 @@ public:
     std::int32_t FileDate = -1;
 
 private:
+    struct Record;
+    // Reads the directory or file record at index offset at and moves at to
+    // the next one; false when the record does not lie whole inside the index.
+    bool readRecord(std::size_t& at, Record& out) const;
+
     std::vector<std::uint8_t> Index;
+    bool hasIndex_ = false;
+    std::int64_t archiveSize_ = 0;
 };

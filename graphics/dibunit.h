@@ -13,6 +13,7 @@
 #include "graphics/geometry.h"
 
 namespace plat {
+class ByteReader;
 class File;
 }
 
@@ -31,6 +32,9 @@ struct TBitmapInfoHeader {
     std::uint32_t biClrImportant = 0;
 
     static constexpr std::size_t kBytes = 40;
+
+    // Reads the 40 bytes field by field; the reader latches a short read.
+    static TBitmapInfoHeader Read(plat::ByteReader& in);
 };
 
 // Header plus the 1024-byte colour table (or the three masks of 32-bit units).
@@ -73,8 +77,10 @@ public:
     void Clear();
 
     // Decodes a TX04 stream into dst. Returns -1 for a missing "TX0"
-    // signature, 0 for another version, else W x H. Stops at the end of src or
-    // of dst, whichever comes first; never writes past dst.
+    // signature, 0 for another version (or a header cut short), else W x H.
+    // The last code may run past W x H; callers give spare bytes for that.
+    // Stops at the end of src or of dst, whichever comes first, and at a
+    // reference outside dst; never reads or writes past either.
     static int DecodeTX04(std::span<const std::uint8_t> src, std::span<std::uint8_t> dst);
 
     // The pixel memory (Stride x Height bytes and any spare bytes after them).
@@ -104,7 +110,18 @@ public:
     int MaxX = 0;
     int MaxY = 0;
 
+    // Spare bytes after the pixels of a loaded unit: the TX04 decoder's last
+    // code may run past the image into them.
+    static constexpr std::size_t kLoadSpareBytes = 1024;
+    // Larger pictures than these are treated as damaged records.
+    static constexpr int kMaxSide = 32767;
+    static constexpr std::size_t kMaxImageBytes = std::size_t {64} << 20;
+
 private:
+    void loadBitmapRecord(plat::File& handle, std::int64_t start, std::span<const std::uint8_t> fileHeader,
+                          bool closeHandle);
+    void loadJpeg(plat::File& handle, std::int64_t start, int size, bool closeHandle);
+
     // Replaces the pixel memory with count zeroed bytes and points Bits at it.
     void allocatePixels(std::size_t count);
     void releasePixels();

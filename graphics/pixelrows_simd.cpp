@@ -25,6 +25,18 @@ void fadeMMXScalar(std::uint8_t* dst, const std::uint8_t* s1, const std::uint8_t
     BlendRowMMX(s1, dst, s2, 3, 3, 3, level, byteCount / 3);
 }
 
+// The constant-level blends byte by byte, for the tails of the vector rows
+// (which need not end on a pixel).
+void fadeTableBytes(std::uint8_t* dst, const std::uint8_t* s1, const std::uint8_t* s2, int byteCount, int level) {
+    const TMulTable& mul = blendTable();
+    for (int k = 0; k < byteCount; ++k) dst[k] = static_cast<std::uint8_t>(mul[level][s1[k]] + mul[255 - level][s2[k]]);
+}
+
+void fadeMMXBytes(std::uint8_t* dst, const std::uint8_t* s1, const std::uint8_t* s2, int byteCount, int level) {
+    for (int k = 0; k < byteCount; ++k)
+        dst[k] = static_cast<std::uint8_t>(((s1[k] * level) >> 8) + ((s2[k] * (255 - level)) >> 8));
+}
+
 void checkerTableScalar(std::uint8_t* dst, const std::uint8_t* s1, const std::uint8_t* s2, int pixelCount, int level,
                         int phase) {
     const int count = (pixelCount - phase + 1) / 2;
@@ -123,7 +135,7 @@ void fadeSSE2(std::uint8_t* dst, const std::uint8_t* s1, const std::uint8_t* s2,
         const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s2 + i));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), fade16<Mmx>(v1, v2, a, b));
     }
-    (Mmx ? fadeMMXScalar : fadeTableScalar)(dst + i, s1 + i, s2 + i, byteCount - i, level);
+    (Mmx ? fadeMMXBytes : fadeTableBytes)(dst + i, s1 + i, s2 + i, byteCount - i, level);
 }
 
 template <bool Mmx>

@@ -5,5 +5,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:-build}
 bash "$root/scripts/build.sh" "$@"
 cd "$root/$dir"
+# No test plays through a real sound device unless it asks for one.
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 # Tests that need a real window run under a private X server.
 xvfb-run -a -s "-screen 0 1024x768x24" ctest --output-on-failure -j "$(nproc)"
