@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "graphics/tmbf.h"  // the pack list's deleter
 #include "platform/cpu.h"
 #include "platform/text.h"
 #include "platform/window.h"

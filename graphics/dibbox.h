@@ -6,9 +6,10 @@
 // which presenting copies to the screen and then empties.
 //
 // The methods are defined by area: dibbox.cpp (lists, presenting), blit.cpp
-// and blit_rect.cpp (blits), effects_fade.cpp, effects_surface.cpp and
-// effects_frame.cpp (transitions and effect primitives), txtlayout.cpp (text
-// layouts and glyph caches) and textdraw.cpp (text drawing).
+// and blit_rect.cpp (blits), dibbox_load.cpp and dibbox_packs.cpp (loaders),
+// effects_fade.cpp, effects_surface.cpp and effects_frame.cpp (transitions
+// and effect primitives), txtlayout.cpp (text layouts and glyph caches) and
+// textdraw.cpp (text drawing).
 #pragma once
 
 #include <array>
@@ -20,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "graphics/bal.h"
 #include "graphics/dibunit.h"
 #include "graphics/geometry.h"
 #include "graphics/pixelrows.h"
@@ -30,6 +32,7 @@ namespace plat {
 class File;
 class Screen;
 }  // namespace plat
+class TMBF;
 
 // One entry of the text palette: blue, green, red, 0.
 struct TPaletteEntry {
@@ -85,6 +88,18 @@ public:
     TDIBUnit* LoadNamedImageFile(std::string_view path);
     TDIBUnit* FindImage(std::string_view name) const;
     void FreeImages();
+
+    // --- Image packs and animation files (dibbox_packs.cpp) --------------
+    // A pack read by TMBF::Load (fileName is the archive's file, which a lazy
+    // pack reopens; the pack closes the handle), named after name's file part.
+    TMBF* LoadMbf(std::string_view fileName, plat::File& handle, std::string_view name);
+    TMBF* FindMbf(std::string_view name) const;
+    // Deletes pack when it is one of Mbfs.
+    void FreeMbf(TMBF* pack);
+    // An animation file read from the handle (which it closes), named name.
+    // The engine holds the creator's reference; running animations add theirs.
+    TBal* LoadBal(plat::File& handle, std::string_view name);
+    TBal* FindBal(std::string_view name) const;
 
     // --- Blits (blit.cpp, blit_rect.cpp) ----------------------------------
     // dst and src null = the back buffer; a unit onto itself draws nothing.
@@ -200,6 +215,8 @@ public:
     bool UseMMX = false;
     std::unique_ptr<TDIBUnit> BackBuffer;
     TDIBUnit* AnimSaveSurface = nullptr;  // not owned
+    std::vector<TBalRef> Bals;
+    std::vector<std::unique_ptr<TMBF>> Mbfs;
     const TMulTable& Mul;
     std::array<TPaletteEntry, 16> Palette16 {};
     TRect ScreenClip;

@@ -1,6 +1,9 @@
 #include "graphics/pixelrows_simd.h"
 
+#include <algorithm>
 #include <array>
+
+#include <cstring>
 
 #include "graphics/pixelrows.h"
 #include "platform/cpu.h"
@@ -98,15 +101,36 @@ void checkerTail(std::uint8_t* dst, const std::uint8_t* s1, const std::uint8_t* 
 
 #if ENGINE_X86_SIMD
 
+// For each level a, a 15-bit weight w with (s * w + 2^14) >> 15 = Mul[a][s]
+// for every byte s; one lies within a few units of a * 2^15 / 255, and the
+// search proves it against every byte.
+struct FadeWeights {
+    std::array<short, 256> w {};
+    FadeWeights() {
+        const TMulTable& mul = blendTable();
+        for (int a = 0; a < 256; ++a) {
+            const int centre = (a * 32768 + 127) / 255;
+            for (int v = std::max(centre - 64, 0); v <= std::min(centre + 64, 32767); ++v) {
+                bool exact = true;
+                for (int s = 0; s < 256 && exact; ++s) exact = ((s * v + 16384) >> 15) == mul[a][s];
+                if (exact) {
+                    w[a] = static_cast<short>(v);
+                    break;
+                }
+            }
+        }
+    }
+};
+const FadeWeights& fadeWeights() {
+    static const FadeWeights weights;
+    return weights;
+}
+
 // ---- SSE2 (SSSE3 for the byte shuffles of the alpha rows) -------------------
 
-// (x + 1 + (x >> 8)) >> 8 equals x / 255 for every x = i * j + 127 of two bytes.
-inline __m128i div255(__m128i x) {
-    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
-}
-// Mul[a][c] for 16-bit lanes.
+// Mul[a][c] = (a * c + 127) / 255 = ((a * c + 128) * 257) >> 16, for 16-bit lanes.
 inline __m128i mulRound(__m128i c, __m128i a) {
-    return div255(_mm_add_epi16(_mm_mullo_epi16(c, a), _mm_set1_epi16(127)));
+    return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(c, a), _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
 
 template <bool Mmx>
@@ -169,17 +193,21 @@ inline __m128i blendBytes(__m128i c, __m128i d, __m128i a) {
     return _mm_packus_epi16(lo, hi);
 }
 
-// Four pixels a step; the 16-byte load and store of the 24-bit destination
-// reach 4 bytes into the next pixels, which get alpha 0 and so keep their value.
+// Four pixels a step. The 16-byte load of the 24-bit destination reaches 4
+// bytes into the next pixels (alpha 0 there keeps them); exactly the 12 bytes
+// of the four pixels are stored, so no load waits on a partly matching store.
 __attribute__((target("ssse3"))) void alphaTo24SSSE3(std::uint8_t* dst, const std::uint8_t* src32, int count) {
     const __m128i colours = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     const __m128i alphas = _mm_setr_epi8(3, 3, 3, 7, 7, 7, 11, 11, 11, 15, 15, 15, -1, -1, -1, -1);
     int i = 0;
     for (; i * 3 + 16 <= count * 3 && i + 4 <= count; i += 4) {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src32 + i * 4));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i * 3));
-        const __m128i r = blendBytes(_mm_shuffle_epi8(s, colours), d, _mm_shuffle_epi8(s, alphas));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i * 3), r);
+        std::uint8_t* d = dst + i * 3;
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+        const __m128i r = blendBytes(_mm_shuffle_epi8(s, colours), old, _mm_shuffle_epi8(s, alphas));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), r);
+        const std::uint32_t last = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(r, 8)));
+        std::memcpy(d + 8, &last, 4);
     }
     if (i < count) alphaTo24Scalar(dst + i * 3, src32 + i * 4, count - i);
 }
@@ -209,36 +237,49 @@ void halveSSE2(std::uint8_t* dst, const std::uint8_t* src, int byteCount) {
 
 #define AVX2_FN __attribute__((target("avx2")))
 
-AVX2_FN inline __m256i div255x(__m256i x) {
-    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_srli_epi16(x, 8)),
-                             8);
-}
 AVX2_FN inline __m256i mulRoundx(__m256i c, __m256i a) {
-    return div255x(_mm256_add_epi16(_mm256_mullo_epi16(c, a), _mm256_set1_epi16(127)));
+    return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(c, a), _mm256_set1_epi16(128)),
+                              _mm256_set1_epi16(257));
 }
 
+// Both blend forms with one multiply per product. The MMX form: the high
+// half of (s << 8) * a is (s * a) >> 8. The table form: for every level a a
+// weight w exists with (s * w + 2^14) >> 15 = Mul[a][s] for all bytes s
+// (fadeWeights), which the rounding multiply-high computes.
 template <bool Mmx>
 AVX2_FN inline __m256i fade32(__m256i s1, __m256i s2, __m256i a, __m256i b) {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i s1lo = _mm256_unpacklo_epi8(s1, zero), s1hi = _mm256_unpackhi_epi8(s1, zero);
-    const __m256i s2lo = _mm256_unpacklo_epi8(s2, zero), s2hi = _mm256_unpackhi_epi8(s2, zero);
     __m256i lo, hi;
     if constexpr (Mmx) {
-        lo = _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(s1lo, a), 8),
-                              _mm256_srli_epi16(_mm256_mullo_epi16(s2lo, b), 8));
-        hi = _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(s1hi, a), 8),
-                              _mm256_srli_epi16(_mm256_mullo_epi16(s2hi, b), 8));
+        lo = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, s1), a),
+                              _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, s2), b));
+        hi = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, s1), a),
+                              _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, s2), b));
     } else {
-        lo = _mm256_add_epi16(mulRoundx(s1lo, a), mulRoundx(s2lo, b));
-        hi = _mm256_add_epi16(mulRoundx(s1hi, a), mulRoundx(s2hi, b));
+        lo = _mm256_add_epi16(_mm256_mulhrs_epi16(_mm256_unpacklo_epi8(s1, zero), a),
+                              _mm256_mulhrs_epi16(_mm256_unpacklo_epi8(s2, zero), b));
+        hi = _mm256_add_epi16(_mm256_mulhrs_epi16(_mm256_unpackhi_epi8(s1, zero), a),
+                              _mm256_mulhrs_epi16(_mm256_unpackhi_epi8(s2, zero), b));
     }
     return _mm256_packus_epi16(lo, hi);  // lane-wise, matching the lane-wise unpacks
 }
 
+// The multipliers of level a and 255 - a for fade32.
+template <bool Mmx>
+AVX2_FN inline void fadeFactors(int level, __m256i& a, __m256i& b) {
+    if constexpr (Mmx) {
+        a = _mm256_set1_epi16(static_cast<short>(level));
+        b = _mm256_set1_epi16(static_cast<short>(255 - level));
+    } else {
+        a = _mm256_set1_epi16(fadeWeights().w[level]);
+        b = _mm256_set1_epi16(fadeWeights().w[255 - level]);
+    }
+}
+
 template <bool Mmx>
 AVX2_FN void fadeAVX2(std::uint8_t* dst, const std::uint8_t* s1, const std::uint8_t* s2, int byteCount, int level) {
-    const __m256i a = _mm256_set1_epi16(static_cast<short>(level));
-    const __m256i b = _mm256_set1_epi16(static_cast<short>(255 - level));
+    __m256i a, b;
+    fadeFactors<Mmx>(level, a, b);
     int i = 0;
     for (; i + 32 <= byteCount; i += 32) {
         const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s1 + i));
@@ -251,8 +292,8 @@ AVX2_FN void fadeAVX2(std::uint8_t* dst, const std::uint8_t* s1, const std::uint
 template <bool Mmx>
 AVX2_FN void checkerAVX2(std::uint8_t* dst, const std::uint8_t* s1, const std::uint8_t* s2, int pixelCount, int level,
                          int phase) {
-    const __m256i a = _mm256_set1_epi16(static_cast<short>(level));
-    const __m256i b = _mm256_set1_epi16(static_cast<short>(255 - level));
+    __m256i a, b;
+    fadeFactors<Mmx>(level, a, b);
     const std::uint8_t* mask = checkerMasks().bytes[phase].data();
     const int byteCount = pixelCount * 3;
     int i = 0;
@@ -266,50 +307,64 @@ AVX2_FN void checkerAVX2(std::uint8_t* dst, const std::uint8_t* s1, const std::u
     checkerTail<Mmx>(dst, s1, s2, i, byteCount, level, phase);
 }
 
-AVX2_FN inline __m256i blendBytesx(__m256i c, __m256i d, __m256i a) {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i full = _mm256_set1_epi16(255);
-    const __m256i alo = _mm256_unpacklo_epi8(a, zero), ahi = _mm256_unpackhi_epi8(a, zero);
-    const __m256i lo = _mm256_add_epi16(mulRoundx(_mm256_unpacklo_epi8(c, zero), alo),
-                                        mulRoundx(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(full, alo)));
-    const __m256i hi = _mm256_add_epi16(mulRoundx(_mm256_unpackhi_epi8(c, zero), ahi),
-                                        mulRoundx(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(full, ahi)));
-    return _mm256_packus_epi16(lo, hi);
+// Mul[a][c] + Mul[255 - a][d] over 16-bit lanes holding zero-extended bytes.
+AVX2_FN inline __m256i blendLanesx(__m256i c, __m256i d, __m256i a) {
+    const __m256i b = _mm256_xor_si256(a, _mm256_set1_epi16(255));
+    return _mm256_add_epi16(mulRoundx(c, a), mulRoundx(d, b));
 }
 
-// Eight pixels a step: each 128-bit lane holds four source pixels and the 16
-// destination bytes from their first pixel (lane 1 starts 12 bytes in); the
-// lanes are stored low first, so the high lane's new bytes win the overlap.
+// Byte-shuffle masks that zero-extend chosen source bytes straight into the
+// 16-bit lanes (-1 gives 0), sparing the unpacks.
+#define LANES16(a0, a1, a2, a3, a4, a5, a6, a7)                                                                    \
+    _mm256_setr_epi8(a0, -1, a1, -1, a2, -1, a3, -1, a4, -1, a5, -1, a6, -1, a7, -1, a0, -1, a1, -1, a2, -1, a3, \
+                     -1, a4, -1, a5, -1, a6, -1, a7, -1)
+
+// Eight pixels a step: each 128-bit lane holds four source pixels and the
+// destination bytes from their first pixel on (lane 1 starts 12 bytes in);
+// lanes past the 12 colour bytes get alpha 0. The 24 result bytes are
+// collected and stored exactly.
 AVX2_FN void alphaTo24AVX2(std::uint8_t* dst, const std::uint8_t* src32, int count) {
-    const __m256i colours = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
-                                             8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    const __m256i alphas = _mm256_setr_epi8(3, 3, 3, 7, 7, 7, 11, 11, 11, 15, 15, 15, -1, -1, -1, -1, 3, 3, 3, 7, 7, 7,
-                                            11, 11, 11, 15, 15, 15, -1, -1, -1, -1);
+    const __m256i coloursLow = LANES16(0, 1, 2, 4, 5, 6, 8, 9);
+    const __m256i coloursHigh = LANES16(10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i alphasLow = LANES16(3, 3, 3, 7, 7, 7, 11, 11);
+    const __m256i alphasHigh = LANES16(11, 15, 15, 15, -1, -1, -1, -1);
+    const __m256i spread = _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6);
+    const __m256i collect = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+    const __m256i zero = _mm256_setzero_si256();
     int i = 0;
-    for (; i * 3 + 28 <= count * 3 && i + 8 <= count; i += 8) {
+    for (; i * 3 + 32 <= count * 3 && i + 8 <= count; i += 8) {
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src32 + i * 4));
         std::uint8_t* d0 = dst + i * 3;
-        const __m256i d = _mm256_inserti128_si256(
-            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d0))),
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(d0 + 12)), 1);
-        const __m256i r = blendBytesx(_mm256_shuffle_epi8(s, colours), d, _mm256_shuffle_epi8(s, alphas));
+        const __m256i d = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d0)), spread);
+        const __m256i lo = blendLanesx(_mm256_shuffle_epi8(s, coloursLow), _mm256_unpacklo_epi8(d, zero),
+                                       _mm256_shuffle_epi8(s, alphasLow));
+        const __m256i hi = blendLanesx(_mm256_shuffle_epi8(s, coloursHigh), _mm256_unpackhi_epi8(d, zero),
+                                       _mm256_shuffle_epi8(s, alphasHigh));
+        const __m256i r = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(lo, hi), collect);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d0), _mm256_castsi256_si128(r));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d0 + 12), _mm256_extracti128_si256(r, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d0 + 16), _mm256_extracti128_si256(r, 1));
     }
     if (i < count) alphaTo24SSSE3(dst + i * 3, src32 + i * 4, count - i);
 }
 
 AVX2_FN void alphaTo32AVX2(std::uint8_t* dst, const std::uint8_t* src32, int count) {
-    const __m256i alphas = _mm256_setr_epi8(3, 3, 3, -1, 7, 7, 7, -1, 11, 11, 11, -1, 15, 15, 15, -1, 3, 3, 3, -1, 7, 7,
-                                            7, -1, 11, 11, 11, -1, 15, 15, 15, -1);
+    const __m256i alphasLow = LANES16(3, 3, 3, -1, 7, 7, 7, -1);  // alpha 0 keeps the fourth byte
+    const __m256i alphasHigh = LANES16(11, 11, 11, -1, 15, 15, 15, -1);
+    const __m256i zero = _mm256_setzero_si256();
     int i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src32 + i * 4));
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i * 4));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i * 4), blendBytesx(s, d, _mm256_shuffle_epi8(s, alphas)));
+        const __m256i lo = blendLanesx(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero),
+                                       _mm256_shuffle_epi8(s, alphasLow));
+        const __m256i hi = blendLanesx(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero),
+                                       _mm256_shuffle_epi8(s, alphasHigh));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i * 4), _mm256_packus_epi16(lo, hi));
     }
     if (i < count) alphaTo32SSSE3(dst + i * 4, src32 + i * 4, count - i);
 }
+
+#undef LANES16
 
 AVX2_FN void halveAVX2(std::uint8_t* dst, const std::uint8_t* src, int byteCount) {
     const __m256i low7 = _mm256_set1_epi8(0x7F);
