@@ -7,6 +7,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -52,6 +53,13 @@ void packLevels(GlyphFormat format, int w, int h, const std::uint8_t* levels, in
 }
 
 // ---------------------------------------------------------------- FreeType
+
+// FreeType's 256 coverage levels to 65: v x 64 / 255, rounded.
+const std::array<std::uint8_t, 256> kGrayLevelOf = [] {
+    std::array<std::uint8_t, 256> table {};
+    for (int v = 0; v < 256; ++v) table[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>((v * kGrayLevels + 127) / 255);
+    return table;
+}();
 
 struct FreeTypeLibrary {
     FT_Library library = nullptr;
@@ -179,8 +187,7 @@ private:
             for (int y = 0; y < h; ++y) {
                 const std::uint8_t* src = bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch;
                 std::uint8_t* dst = &lastBitmap_[static_cast<std::size_t>(y * pitch)];
-                // 256 coverage levels to 65: v x 64 / 255, rounded.
-                for (int x = 0; x < w; ++x) dst[x] = static_cast<std::uint8_t>((src[x] * kGrayLevels + 127) / 255);
+                for (int x = 0; x < w; ++x) dst[x] = kGrayLevelOf[src[x]];
             }
         } else {
             const int pitch = monoRowBytes(w);
