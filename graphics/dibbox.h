@@ -225,9 +225,11 @@ public:
     int EdgeColorIndex = 0;
 
 private:
+    // Text drawing helpers (textdraw.cpp).
     int blendMap(const plat::GlyphMetrics& metrics, TDIBUnit* target, int charHeight, int x, int y, bool edged);
     void drawPlainChar(TDIBUnit& target, plat::Font& font, std::uint16_t code, int x, int y, const TPaletteEntry& colour);
     bool fetchGlyph(plat::Font& font, std::uint16_t code, plat::GlyphFormat format, plat::GlyphMetrics& metrics, int size);
+
     TDIBUnit* orBack(TDIBUnit* unit) const { return unit != nullptr ? unit : BackBuffer.get(); }
     TDIBUnit* addSurface(std::unique_ptr<TDIBUnit> unit, std::string_view name);
     TDIBUnit* addNamedImage(std::unique_ptr<TDIBUnit> unit, std::string_view name);
