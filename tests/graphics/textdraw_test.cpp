@@ -265,6 +265,27 @@ TEST_F(DrawTest, DrawStringAlignsAndEmboldensMonoGlyphs) {
     EXPECT_TRUE(inkBox(wideBack).empty());
 }
 
+TEST_F(DrawTest, PlatformGlyphsOnA32BitTarget) {
+    // Grey: the alpha of the level goes into the fourth byte. Mono: the
+    // fourth byte is left alone.
+    TDIBUnit quad;
+    quad.Create(8, 4, 32);
+    const std::uint8_t grey[4] = {32, 1, 0, 0};
+    const plat::GlyphMetrics m {2, 1, 0, 0, 0, 0};
+    box.GlyphBits = grey;
+    ASSERT_EQ(box.BlendGrayGlyph(m, &quad, 1, 0), 1);
+    EXPECT_EQ(quad.ScanLine(0)[4 + 3], box.GlyphAlpha[32]);
+    EXPECT_EQ(quad.ScanLine(0)[8 + 3], 0);  // level 1 is skipped
+    const std::uint8_t mono[4] = {0x80, 0, 0, 0};
+    box.GlyphBits = mono;
+    quad.ScanLine(1)[4 * 4 + 3] = 77;
+    ASSERT_EQ(box.DrawMonoGlyph(m, &quad, 4, 1), 4);
+    EXPECT_EQ(pixelAt(quad, 4, 1), paletteColour(15));
+    EXPECT_EQ(pixelAt(quad, 5, 1), paletteColour(15));
+    EXPECT_EQ(quad.ScanLine(1)[4 * 4 + 3], 77);
+    EXPECT_TRUE(back.DirtyEmpty());
+}
+
 TEST_F(DrawTest, AGlyphOutsideTheTargetDoesNotAdvance) {
     tagTXTLAYOUT& l = layout(24, 80, 40);
     bind(l);
