@@ -61,8 +61,10 @@ void TDIBBox::AlphaBltClipToCell(TDIBUnit* unit, int x, int y) {
     if (!blitrows::hasPixels(unit) || unit->BytesPerPixel != 4 || !blitrows::colourDepth(back)) return;
     const int left = std::max({x, LastCellRect.Left, 0});
     const int top = std::max({y, LastCellRect.Top, 0});
-    const int right = std::min({x + unit->Width - 1, LastCellRect.Right, back->Width - 1});
-    const int bottom = std::min({y + unit->Height - 1, LastCellRect.Bottom, back->Height - 1});
+    const int right = static_cast<int>(std::min<long long>(
+        {static_cast<long long>(x) + unit->Width - 1, LastCellRect.Right, back->Width - 1}));
+    const int bottom = static_cast<int>(std::min<long long>(
+        {static_cast<long long>(y) + unit->Height - 1, LastCellRect.Bottom, back->Height - 1}));
     if (right < left || bottom < top) return;
     blitrows::RowWalker d(*this, back, left, top);
     blitrows::RowWalker s(*this, unit, left - x, top - y);

@@ -1,15 +1,16 @@
 // TDIBBox: the graphics engine. It owns the 800 x 600 24-bit back buffer on
-// which every frame is composed, the engine's surfaces and named images, and
-// the tables the blends and text use. Every drawing call takes units by
+// which every frame is composed, the engine's surfaces, named images, image
+// packs and animation files, and the tables the blends and text use. Every drawing call takes units by
 // pointer; a null target or source stands for the back buffer where a
 // method says so, and writes into the back buffer grow its dirty rectangle,
 // which presenting copies to the screen and then empties.
 //
-// The methods are defined by area: dibbox.cpp (lists, presenting), blit.cpp
-// and blit_rect.cpp (blits), dibbox_load.cpp and dibbox_packs.cpp (loaders),
-// effects_fade.cpp, effects_surface.cpp and effects_frame.cpp (transitions
-// and effect primitives), txtlayout.cpp (text layouts and glyph caches) and
-// textdraw.cpp (text drawing).
+// The methods are defined by area: dibbox.cpp (tables, lists, presenting),
+// dibbox_load.cpp and dibbox_packs.cpp (loaders), blit.cpp and blit_rect.cpp
+// (blits), effects_fade.cpp, effects_surface.cpp and effects_frame.cpp
+// (transitions and effect primitives), tanmr.cpp (running animations and
+// cells), txtlayout.cpp (text layouts and glyph caches) and textdraw.cpp
+// (text drawing).
 #pragma once
 
 #include <array>
@@ -30,6 +31,7 @@
 
 namespace plat {
 class File;
+class Random;
 class Screen;
 }  // namespace plat
 class TMBF;
@@ -53,6 +55,9 @@ struct TPen {
 struct TBrush {
     bool Hollow = true;  // the only brush the engine makes
 };
+
+class SOANM;
+class TBal;
 
 // Non-zero (0x00800000) when the processor has MMX; computed once.
 std::uint32_t HasMMX();
@@ -146,6 +151,32 @@ public:
     void SetNullBrush();
     // Outline of a rounded rectangle (right and bottom exclusive) on the back buffer.
     void FrameRoundRect(TRect rect, int cornerWidth, int cornerHeight);
+
+    // --- Running animations and cells (tanmr.cpp) ------------------------
+    // One tick: true while the animation runs, false once it has stopped, ended
+    // or holds. Random waits draw from random.
+    bool StepAnim(SOANM& anim, plat::Random& random);
+    // Erases the current drawing from the box's animation save surface.
+    void RestoreAnim(SOANM& anim);
+    // RestoreAnim, then the next step starts the sequence again.
+    void ResetAnim(SOANM& anim);
+
+    // Cell and group drawing; dst null means the back buffer.
+    void DrawCell(TDIBUnit* dst, const TBal& bal, int cell, int x, int y);
+    void DrawGroup(TDIBUnit* dst, const TBal& bal, int group, int x, int y);
+    void DrawGroupByName(TDIBUnit* dst, const TBal& bal, std::string_view name, int x, int y);
+    // Copies back from src the pixels that drawing the cell at (x, y) writes.
+    void RestoreCell(TDIBUnit* dst, TDIBUnit* src, const TBal& bal, int cell, int x, int y);
+    void RestoreGroupByName(TDIBUnit* dst, TDIBUnit* src, const TBal& bal, std::string_view name,
+                            int x, int y);
+
+    // Hit tests follow the cells' rectangles, transparent pixels included.
+    static bool HitTestCell(const TBal& bal, int cell, int px, int py, int x, int y);
+    static bool HitTestAnim(const SOANM& anim, int x, int y);
+    static bool HitTestGroup(const TBal& bal, int group, int gx, int gy, int x, int y);
+    // The lowest-indexed part of the group placed at the origin that holds the
+    // point; -1 when none.
+    static int PartAt(const TBal& bal, int group, int x, int y);
 
     // --- Text: layouts and glyph caches (txtlayout.cpp) --------------------
     // Layouts are owned by the engine; callers keep plain pointers.

@@ -95,17 +95,16 @@ void TDIBBox::ruleWipe(TDIBUnit* dst, TDIBUnit* a, TDIBUnit* b, TDIBUnit* rule, 
     dst = orBack(dst);
     RuleArea r;
     if (!ruleArea(*this, dst, a, b, rule, r)) return;
+    // A negative threshold counts as a very large one.
     const std::uint32_t limit = static_cast<std::uint32_t>(threshold);
-    const int dstBpp = dst->BytesPerPixel, aBpp = a->BytesPerPixel, bBpp = b->BytesPerPixel;
+    const bool fast = packed(dst, a, b);
+    const auto wipe = simd::kernels().ruleWipe24;
     for (int j = 0; j < r.area.h; ++j, r.area.step(), r.b.next(), r.rule.next()) {
-        std::uint8_t* d = r.area.dstRow();
-        const std::uint8_t* pa = r.area.srcRow();
-        const std::uint8_t* pb = r.b.row;
-        for (int i = 0; i < r.area.w; ++i, d += dstBpp, pa += aBpp, pb += bBpp) {
-            const std::uint32_t v = r.rule.row[i];
-            const bool takeA = above ? v > limit : v < limit;
-            std::memcpy(d, takeA ? pa : pb, 3);
-        }
+        if (fast)
+            wipe(r.area.dstRow(), r.area.srcRow(), r.b.row, r.rule.row, r.area.w, limit, above);
+        else
+            RuleWipeRow(r.area.dstRow(), r.area.srcRow(), r.b.row, r.rule.row, r.area.w, limit, above,
+                        dst->BytesPerPixel, a->BytesPerPixel, b->BytesPerPixel);
     }
 }
 
@@ -123,17 +122,14 @@ void TDIBBox::RuleFade(TDIBUnit* dst, TDIBUnit* a, TDIBUnit* b, TDIBUnit* rule, 
     if (!ruleArea(*this, dst, a, b, rule, r)) return;
     // Beyond +-255 every weight is already at its limit.
     level = std::clamp(level, -255, 255);
-    const int dstBpp = dst->BytesPerPixel, aBpp = a->BytesPerPixel, bBpp = b->BytesPerPixel;
+    const bool fast = packed(dst, a, b);
+    const auto fade = simd::kernels().ruleFade24;
     for (int j = 0; j < r.area.h; ++j, r.area.step(), r.b.next(), r.rule.next()) {
-        std::uint8_t* d = r.area.dstRow();
-        const std::uint8_t* pa = r.area.srcRow();
-        const std::uint8_t* pb = r.b.row;
-        for (int i = 0; i < r.area.w; ++i, d += dstBpp, pa += aBpp, pb += bBpp) {
-            const int t = std::clamp(r.rule.row[i] + level, 0, 255);
-            const auto& mulA = Mul[t];
-            const auto& mulB = Mul[255 - t];
-            for (int c = 0; c < 3; ++c) d[c] = static_cast<std::uint8_t>(mulA[pa[c]] + mulB[pb[c]]);
-        }
+        if (fast)
+            fade(r.area.dstRow(), r.area.srcRow(), r.b.row, r.rule.row, r.area.w, level);
+        else
+            RuleFadeRow(r.area.dstRow(), r.area.srcRow(), r.b.row, r.rule.row, r.area.w, level, dst->BytesPerPixel,
+                        a->BytesPerPixel, b->BytesPerPixel);
     }
 }
 

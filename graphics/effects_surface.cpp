@@ -69,7 +69,7 @@ void TDIBBox::Invert(TDIBUnit* unit) {
     const int colourBytes = bpp >= 3 ? 3 : bpp;
     for (int y = 0; y < unit->Height; ++y) {
         std::uint8_t* p = PixelAddress(unit, 0, y);
-        if (bpp == 3 || bpp < 3) {
+        if (bpp <= 3) {
             for (int i = 0; i < unit->Width * bpp; ++i) p[i] = static_cast<std::uint8_t>(~p[i]);
         } else {
             for (int x = 0; x < unit->Width; ++x, p += bpp)

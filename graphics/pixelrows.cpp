@@ -1,5 +1,6 @@
 #include "graphics/pixelrows.h"
 
+#include <algorithm>
 #include <cstring>
 
 const TMulTable& blendTable() {
@@ -69,5 +70,22 @@ void HalveRow(std::uint8_t* dst, const std::uint8_t* src, int count, int dstBpp,
         for (int k = 0; k < 3; ++k) dst[k] = static_cast<std::uint8_t>(src[k] >> 1);
         dst += dstBpp;
         src += srcBpp;
+    }
+}
+
+void RuleFadeRow(std::uint8_t* dst, const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* rule, int count,
+                 int level, int dstBpp, int aBpp, int bBpp) {
+    const TMulTable& mul = blendTable();
+    for (int i = 0; i < count; ++i, dst += dstBpp, a += aBpp, b += bBpp) {
+        const int t = std::clamp(rule[i] + level, 0, 255);
+        for (int k = 0; k < 3; ++k) dst[k] = static_cast<std::uint8_t>(mul[t][a[k]] + mul[255 - t][b[k]]);
+    }
+}
+
+void RuleWipeRow(std::uint8_t* dst, const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* rule, int count,
+                 std::uint32_t threshold, bool above, int dstBpp, int aBpp, int bBpp) {
+    for (int i = 0; i < count; ++i, dst += dstBpp, a += aBpp, b += bBpp) {
+        const std::uint32_t v = rule[i];
+        std::memcpy(dst, (above ? v > threshold : v < threshold) ? a : b, 3);
     }
 }

@@ -30,3 +30,11 @@ void BlendRowMMX(const std::uint8_t* src1, std::uint8_t* dst, const std::uint8_t
 void BlendRowAlpha(std::uint8_t* dst, const std::uint8_t* src32, int count, int dstExtra, const TMulTable& table);
 // Halves the three colour bytes of each pixel (c >> 1).
 void HalveRow(std::uint8_t* dst, const std::uint8_t* src, int count, int dstBpp, int srcBpp);
+
+// Rule-steered rows: rule holds one byte per pixel.
+// Fade: t = clamp(rule + level, 0, 255), each colour byte Mul[t][a] + Mul[255 - t][b].
+void RuleFadeRow(std::uint8_t* dst, const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* rule, int count,
+                 int level, int dstBpp, int aBpp, int bBpp);
+// Wipe: a's colour bytes where rule < threshold (above: rule > threshold), else b's.
+void RuleWipeRow(std::uint8_t* dst, const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* rule, int count,
+                 std::uint32_t threshold, bool above, int dstBpp, int aBpp, int bBpp);

@@ -69,8 +69,18 @@ void halveScalar(std::uint8_t* dst, const std::uint8_t* src, int byteCount) {
     for (int i = 0; i < byteCount; ++i) dst[i] = static_cast<std::uint8_t>(src[i] >> 1);
 }
 
-constexpr Kernels kScalar {fadeTableScalar, fadeMMXScalar,   checkerTableScalar, checkerMMXScalar,
-                           alphaTo24Scalar, alphaTo32Scalar, halveScalar};
+void ruleFade24Scalar(std::uint8_t* dst, const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* rule,
+                      int count, int level) {
+    RuleFadeRow(dst, a, b, rule, count, level, 3, 3, 3);
+}
+
+void ruleWipe24Scalar(std::uint8_t* dst, const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* rule,
+                      int count, std::uint32_t threshold, bool above) {
+    RuleWipeRow(dst, a, b, rule, count, threshold, above, 3, 3, 3);
+}
+
+constexpr Kernels kScalar {fadeTableScalar, fadeMMXScalar,   checkerTableScalar, checkerMMXScalar, alphaTo24Scalar,
+                           alphaTo32Scalar, halveScalar,     ruleFade24Scalar,   ruleWipe24Scalar};
 
 // Byte k of a row of 3-byte pixels is written by the checkerboard of phase p
 // when its pixel's parity is p. The pattern repeats every 96 bytes (a multiple
@@ -314,16 +324,21 @@ AVX2_FN inline __m256i blendLanesx(__m256i c, __m256i d, __m256i a) {
 }
 
 // Byte-shuffle masks that zero-extend chosen source bytes straight into the
-// 16-bit lanes (-1 gives 0), sparing the unpacks.
+// 16-bit lanes (-1 gives 0), sparing the unpacks: LANES16 the same for both
+// 128-bit lanes, LANES16X each its own.
 #define LANES16(a0, a1, a2, a3, a4, a5, a6, a7)                                                                    \
     _mm256_setr_epi8(a0, -1, a1, -1, a2, -1, a3, -1, a4, -1, a5, -1, a6, -1, a7, -1, a0, -1, a1, -1, a2, -1, a3, \
                      -1, a4, -1, a5, -1, a6, -1, a7, -1)
 
-// Eight pixels a step: each 128-bit lane holds four source pixels and the
+#define LANES16X(a0, a1, a2, a3, a4, a5, a6, a7, b0, b1, b2, b3, b4, b5, b6, b7)                                \
+    _mm256_setr_epi8(a0, -1, a1, -1, a2, -1, a3, -1, a4, -1, a5, -1, a6, -1, a7, -1, b0, -1, b1, -1, b2, -1, b3, \
+                     -1, b4, -1, b5, -1, b6, -1, b7, -1)
+
+// Eight pixels a step (the tail of alphaTo24AVX2): each 128-bit lane holds four source pixels and the
 // destination bytes from their first pixel on (lane 1 starts 12 bytes in);
 // lanes past the 12 colour bytes get alpha 0. The 24 result bytes are
 // collected and stored exactly.
-AVX2_FN void alphaTo24AVX2(std::uint8_t* dst, const std::uint8_t* src32, int count) {
+AVX2_FN void alphaTo24AVX2x8(std::uint8_t* dst, const std::uint8_t* src32, int count) {
     const __m256i coloursLow = LANES16(0, 1, 2, 4, 5, 6, 8, 9);
     const __m256i coloursHigh = LANES16(10, 12, 13, 14, -1, -1, -1, -1);
     const __m256i alphasLow = LANES16(3, 3, 3, 7, 7, 7, 11, 11);
@@ -347,6 +362,42 @@ AVX2_FN void alphaTo24AVX2(std::uint8_t* dst, const std::uint8_t* src32, int cou
     if (i < count) alphaTo24SSSE3(dst + i * 3, src32 + i * 4, count - i);
 }
 
+// One 16-byte chunk of a 24-bit destination row, widened to sixteen 16-bit
+// lanes; the source colours and alphas of its bytes are picked into the same
+// lanes from eight source pixels permuted so each 128-bit lane sees its own.
+AVX2_FN inline void alphaChunk24(std::uint8_t* d, const std::uint8_t* s, __m256i perm, __m256i colours,
+                                 __m256i alphas) {
+    const __m256i px = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)), perm);
+    const __m256i r = blendLanesx(_mm256_shuffle_epi8(px, colours),
+                                  _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d))),
+                                  _mm256_shuffle_epi8(px, alphas));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
+                     _mm_packus_epi16(_mm256_castsi256_si128(r), _mm256_extracti128_si256(r, 1)));
+}
+
+// Sixteen pixels a step: the 48 destination bytes as three full chunks
+// (from source pixels 0, 5 and 8 on), every lane a colour byte.
+AVX2_FN void alphaTo24AVX2(std::uint8_t* dst, const std::uint8_t* src32, int count) {
+    const __m256i perm0 = _mm256_setr_epi32(0, 1, 2, 2, 2, 3, 4, 5);
+    const __m256i perm1 = _mm256_setr_epi32(0, 1, 2, 2, 3, 4, 5, 5);
+    const __m256i perm2 = _mm256_setr_epi32(2, 3, 4, 5, 5, 6, 7, 7);
+    const __m256i colours0 = LANES16X(0, 1, 2, 4, 5, 6, 8, 9, 2, 4, 5, 6, 8, 9, 10, 12);
+    const __m256i alphas0 = LANES16X(3, 3, 3, 7, 7, 7, 11, 11, 3, 7, 7, 7, 11, 11, 11, 15);
+    const __m256i colours1 = LANES16X(1, 2, 4, 5, 6, 8, 9, 10, 0, 1, 2, 4, 5, 6, 8, 9);
+    const __m256i alphas1 = LANES16X(3, 3, 7, 7, 7, 11, 11, 11, 3, 3, 3, 7, 7, 7, 11, 11);
+    const __m256i colours2 = LANES16X(2, 4, 5, 6, 8, 9, 10, 12, 1, 2, 4, 5, 6, 8, 9, 10);
+    const __m256i alphas2 = LANES16X(3, 7, 7, 7, 11, 11, 11, 15, 3, 3, 7, 7, 7, 11, 11, 11);
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const std::uint8_t* s = src32 + i * 4;
+        std::uint8_t* d = dst + i * 3;
+        alphaChunk24(d, s, perm0, colours0, alphas0);
+        alphaChunk24(d + 16, s + 5 * 4, perm1, colours1, alphas1);
+        alphaChunk24(d + 32, s + 8 * 4, perm2, colours2, alphas2);
+    }
+    if (i < count) alphaTo24AVX2x8(dst + i * 3, src32 + i * 4, count - i);
+}
+
 AVX2_FN void alphaTo32AVX2(std::uint8_t* dst, const std::uint8_t* src32, int count) {
     const __m256i alphasLow = LANES16(3, 3, 3, -1, 7, 7, 7, -1);  // alpha 0 keeps the fourth byte
     const __m256i alphasHigh = LANES16(11, 11, 11, -1, 15, 15, 15, -1);
@@ -364,6 +415,99 @@ AVX2_FN void alphaTo32AVX2(std::uint8_t* dst, const std::uint8_t* src32, int cou
     if (i < count) alphaTo32SSSE3(dst + i * 4, src32 + i * 4, count - i);
 }
 
+// Rule rows, eight pixels a step in the lane layout of alphaTo24AVX2: the
+// eight rule bytes sit in both lanes, lane 1 reading bytes 4 to 7.
+#define RULE_LANES(a0, a1, a2, a3, a4, a5, a6, a7)                                                                 \
+    _mm256_setr_epi8(a0, -1, a1, -1, a2, -1, a3, -1, a4, -1, a5, -1, a6, -1, a7, -1, (a0) + 4, -1, (a1) + 4, -1,  \
+                     (a2) + 4, -1, (a3) + 4, -1, (a4) + 4, -1, (a5) + 4, -1, (a6) + 4, -1, (a7) + 4, -1)
+
+AVX2_FN void ruleFade24AVX2x8(std::uint8_t* dst, const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* rule,
+                              int count, int level) {
+    const __m256i weightsLow = RULE_LANES(0, 0, 0, 1, 1, 1, 2, 2);
+    const __m256i weightsHigh = _mm256_setr_epi8(2, -1, 3, -1, 3, -1, 3, -1, -1, -1, -1, -1, -1, -1, -1, -1, 6, -1, 7,
+                                                 -1, 7, -1, 7, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i spread = _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6);
+    const __m256i collect = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+    const __m256i zero = _mm256_setzero_si256();
+    // rule + level clamped to 0..255 is one saturating add or subtract.
+    const __m256i up = _mm256_set1_epi8(static_cast<char>(level > 0 ? level : 0));
+    const __m256i down = _mm256_set1_epi8(static_cast<char>(level < 0 ? -level : 0));
+    int i = 0;
+    for (; i * 3 + 32 <= count * 3 && i + 8 <= count; i += 8) {
+        const __m256i v = _mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rule + i)));
+        const __m256i t = _mm256_subs_epu8(_mm256_adds_epu8(v, up), down);
+        const __m256i pa = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i * 3)), spread);
+        const __m256i pb = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i * 3)), spread);
+        const __m256i lo = blendLanesx(_mm256_unpacklo_epi8(pa, zero), _mm256_unpacklo_epi8(pb, zero),
+                                       _mm256_shuffle_epi8(t, weightsLow));
+        const __m256i hi = blendLanesx(_mm256_unpackhi_epi8(pa, zero), _mm256_unpackhi_epi8(pb, zero),
+                                       _mm256_shuffle_epi8(t, weightsHigh));
+        const __m256i r = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(lo, hi), collect);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i * 3), _mm256_castsi256_si128(r));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i * 3 + 16), _mm256_extracti128_si256(r, 1));
+    }
+    if (i < count) RuleFadeRow(dst + i * 3, a + i * 3, b + i * 3, rule + i, count - i, level, 3, 3, 3);
+}
+
+// Sixteen pixels a step, as alphaTo24AVX2: three full 16-byte chunks of a,
+// b and dst, each byte's weight picked from the sixteen rule bytes.
+AVX2_FN void ruleFade24AVX2(std::uint8_t* dst, const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* rule,
+                            int count, int level) {
+    const __m256i picks[3] = {LANES16X(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5),
+                              LANES16X(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10),
+                              LANES16X(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15)};
+    const __m128i up = _mm_set1_epi8(static_cast<char>(level > 0 ? level : 0));
+    const __m128i down = _mm_set1_epi8(static_cast<char>(level < 0 ? -level : 0));
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rule + i));
+        const __m256i t = _mm256_broadcastsi128_si256(_mm_subs_epu8(_mm_adds_epu8(v, up), down));
+        for (int c = 0; c < 3; ++c) {
+            const std::size_t at = static_cast<std::size_t>(i) * 3 + static_cast<std::size_t>(c) * 16;
+            const __m256i r = blendLanesx(
+                _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at))),
+                _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at))),
+                _mm256_shuffle_epi8(t, picks[c]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + at),
+                             _mm_packus_epi16(_mm256_castsi256_si128(r), _mm256_extracti128_si256(r, 1)));
+        }
+    }
+    if (i < count) ruleFade24AVX2x8(dst + i * 3, a + i * 3, b + i * 3, rule + i, count - i, level);
+}
+
+AVX2_FN void ruleWipe24AVX2(std::uint8_t* dst, const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* rule,
+                            int count, std::uint32_t threshold, bool above) {
+    // Thresholds that decide every pixel alike copy a whole row.
+    const bool allA = !above && threshold > 255;
+    const bool allB = above ? threshold >= 255 : threshold == 0;
+    if (allA || allB) {
+        std::memcpy(dst, allA ? a : b, static_cast<std::size_t>(count) * 3);
+        return;
+    }
+    // below: v <= threshold - 1, that is min(v, threshold - 1) == v;
+    // above: v >= threshold + 1, that is max(v, threshold + 1) == v.
+    const __m256i edge = _mm256_set1_epi8(static_cast<char>(above ? threshold + 1 : threshold - 1));
+    const __m256i perPixel = _mm256_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, -1, -1, -1, -1, 4, 4, 4, 5, 5, 5, 6, 6,
+                                              6, 7, 7, 7, -1, -1, -1, -1);
+    const __m256i spread = _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6);
+    const __m256i collect = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+    int i = 0;
+    for (; i * 3 + 32 <= count * 3 && i + 8 <= count; i += 8) {
+        const __m256i v = _mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rule + i)));
+        const __m256i takeA =
+            _mm256_cmpeq_epi8(above ? _mm256_max_epu8(v, edge) : _mm256_min_epu8(v, edge), v);
+        const __m256i pa = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i * 3)), spread);
+        const __m256i pb = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i * 3)), spread);
+        const __m256i r = _mm256_permutevar8x32_epi32(
+            _mm256_blendv_epi8(pb, pa, _mm256_shuffle_epi8(takeA, perPixel)), collect);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i * 3), _mm256_castsi256_si128(r));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i * 3 + 16), _mm256_extracti128_si256(r, 1));
+    }
+    if (i < count) RuleWipeRow(dst + i * 3, a + i * 3, b + i * 3, rule + i, count - i, threshold, above, 3, 3, 3);
+}
+
+#undef RULE_LANES
+#undef LANES16X
 #undef LANES16
 
 AVX2_FN void halveAVX2(std::uint8_t* dst, const std::uint8_t* src, int byteCount) {
@@ -380,12 +524,19 @@ AVX2_FN void halveAVX2(std::uint8_t* dst, const std::uint8_t* src, int byteCount
 
 Kernels makeSSE2() {
     const bool ssse3 = plat::cpuFeatures().ssse3;
-    return {fadeSSE2<false>, fadeSSE2<true>, checkerSSE2<false>, checkerSSE2<true>,
-            ssse3 ? alphaTo24SSSE3 : alphaTo24Scalar, ssse3 ? alphaTo32SSSE3 : alphaTo32Scalar, halveSSE2};
+    return {fadeSSE2<false>,
+            fadeSSE2<true>,
+            checkerSSE2<false>,
+            checkerSSE2<true>,
+            ssse3 ? alphaTo24SSSE3 : alphaTo24Scalar,
+            ssse3 ? alphaTo32SSSE3 : alphaTo32Scalar,
+            halveSSE2,
+            ruleFade24Scalar,
+            ruleWipe24Scalar};
 }
 
-constexpr Kernels kAVX2 {fadeAVX2<false>, fadeAVX2<true>, checkerAVX2<false>, checkerAVX2<true>,
-                         alphaTo24AVX2,   alphaTo32AVX2,  halveAVX2};
+constexpr Kernels kAVX2 {fadeAVX2<false>, fadeAVX2<true>, checkerAVX2<false>, checkerAVX2<true>, alphaTo24AVX2,
+                         alphaTo32AVX2,   halveAVX2,      ruleFade24AVX2,     ruleWipe24AVX2};
 
 #endif  // ENGINE_X86_SIMD
 

@@ -27,6 +27,11 @@ struct Kernels {
     void (*alphaTo32)(std::uint8_t* dst, const std::uint8_t* src32, int count);
     // c >> 1 over byteCount bytes of equal layouts.
     void (*halve)(std::uint8_t* dst, const std::uint8_t* src, int byteCount);
+    // RuleFadeRow (level within -255..255) and RuleWipeRow over rows of 3-byte pixels.
+    void (*ruleFade24)(std::uint8_t* dst, const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* rule,
+                       int count, int level);
+    void (*ruleWipe24)(std::uint8_t* dst, const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* rule,
+                       int count, std::uint32_t threshold, bool above);
 };
 
 // The levels this processor can run, Scalar first.

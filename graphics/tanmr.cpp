@@ -187,10 +187,10 @@ void restoreFrame(TDIBBox& box, const TBal& bal, const TAnmFrameRec& frame, int 
     TDIBUnit* save = box.AnimSaveSurface;
     if (save == nullptr) return;
     if (frame.Op == static_cast<std::uint16_t>(TAnmOp::ShowCell)) {
-        RestoreCell(box, nullptr, save, bal, frame.Arg, x, y);
+        box.RestoreCell(nullptr, save, bal, frame.Arg, x, y);
     } else if (frame.Op == static_cast<std::uint16_t>(TAnmOp::ShowGroup)) {
         forPartsLastFirst(bal, frame.Arg, [&](const TAnmPartRec& part) {
-            RestoreCell(box, nullptr, save, bal, part.Cell, x + part.DX, y + part.DY);
+            box.RestoreCell(nullptr, save, bal, part.Cell, x + part.DX, y + part.DY);
         });
     }
 }
@@ -215,7 +215,7 @@ void SOANM::SetName(std::string_view name) {
     }
 }
 
-bool StepAnim(TDIBBox& box, SOANM& anim, plat::Random& random) {
+bool TDIBBox::StepAnim(SOANM& anim, plat::Random& random) {
     if (!anim.Bal || !anim.Bal->Script) return false;
     const TAnm& table = *anim.Bal->Script;
     const TAnmSeqRec* seq = table.GetSequence(anim.SequenceIndex);
@@ -237,12 +237,12 @@ bool StepAnim(TDIBBox& box, SOANM& anim, plat::Random& random) {
             return false;
         case TAnmOp::ShowCell:
         case TAnmOp::ShowGroup:
-            if (anim.LastDrawn != &frame) RestoreAnim(box, anim);
+            if (anim.LastDrawn != &frame) RestoreAnim(anim);
             anim.LastDrawn = &frame;
             if (frame.Op == static_cast<std::uint16_t>(TAnmOp::ShowCell)) {
-                DrawCell(box, nullptr, *anim.Bal, frame.Arg, anim.X, anim.Y);
+                DrawCell(nullptr, *anim.Bal, frame.Arg, anim.X, anim.Y);
             } else {
-                DrawGroup(box, nullptr, *anim.Bal, frame.Arg, anim.X, anim.Y);
+                DrawGroup(nullptr, *anim.Bal, frame.Arg, anim.X, anim.Y);
             }
             ++anim.FrameIndex;
             break;
@@ -258,7 +258,7 @@ bool StepAnim(TDIBBox& box, SOANM& anim, plat::Random& random) {
             return true;
         case TAnmOp::ClearWait:
         case TAnmOp::Clear:
-            RestoreAnim(box, anim);
+            RestoreAnim(anim);
             ++anim.FrameIndex;
             break;
         case TAnmOp::RandomWait:
@@ -276,56 +276,56 @@ bool StepAnim(TDIBBox& box, SOANM& anim, plat::Random& random) {
     return true;
 }
 
-void RestoreAnim(TDIBBox& box, SOANM& anim) {
+void TDIBBox::RestoreAnim(SOANM& anim) {
     const TAnmFrameRec* drawn = anim.LastDrawn;
     anim.LastDrawn = nullptr;
-    if (drawn != nullptr && anim.Bal) restoreFrame(box, *anim.Bal, *drawn, anim.X, anim.Y);
+    if (drawn != nullptr && anim.Bal) restoreFrame(*this, *anim.Bal, *drawn, anim.X, anim.Y);
 }
 
-void ResetAnim(TDIBBox& box, SOANM& anim) {
-    RestoreAnim(box, anim);
+void TDIBBox::ResetAnim(SOANM& anim) {
+    RestoreAnim(anim);
     anim.FrameIndex = 0;
     anim.Delay = 0;
 }
 
-void DrawCell(TDIBBox& box, TDIBUnit* dst, const TBal& bal, int cell, int x, int y) {
-    TDIBUnit* target = orBackBuffer(box, dst);
+void TDIBBox::DrawCell(TDIBUnit* dst, const TBal& bal, int cell, int x, int y) {
+    TDIBUnit* target = orBackBuffer(*this, dst);
     const auto c = drawableCell(bal, cell);
     if (target == nullptr || !c) return;
-    drawCellImage(box, *target, *c, x, y);
+    drawCellImage(*this, *target, *c, x, y);
 }
 
-void DrawGroup(TDIBBox& box, TDIBUnit* dst, const TBal& bal, int group, int x, int y) {
+void TDIBBox::DrawGroup(TDIBUnit* dst, const TBal& bal, int group, int x, int y) {
     forPartsLastFirst(bal, group,
-                      [&](const TAnmPartRec& part) { DrawCell(box, dst, bal, part.Cell, x + part.DX, y + part.DY); });
+                      [&](const TAnmPartRec& part) { DrawCell(dst, bal, part.Cell, x + part.DX, y + part.DY); });
 }
 
-void DrawGroupByName(TDIBBox& box, TDIBUnit* dst, const TBal& bal, std::string_view name, int x, int y) {
+void TDIBBox::DrawGroupByName(TDIBUnit* dst, const TBal& bal, std::string_view name, int x, int y) {
     const int group = bal.IndexOfGroup(name);
-    if (group >= 0) DrawGroup(box, dst, bal, group, x, y);
+    if (group >= 0) DrawGroup(dst, bal, group, x, y);
 }
 
-void RestoreCell(TDIBBox& box, TDIBUnit* dst, TDIBUnit* src, const TBal& bal, int cell, int x, int y) {
-    TDIBUnit* target = orBackBuffer(box, dst);
-    TDIBUnit* source = orBackBuffer(box, src);
+void TDIBBox::RestoreCell(TDIBUnit* dst, TDIBUnit* src, const TBal& bal, int cell, int x, int y) {
+    TDIBUnit* target = orBackBuffer(*this, dst);
+    TDIBUnit* source = orBackBuffer(*this, src);
     const auto c = drawableCell(bal, cell);
     if (target == nullptr || source == nullptr || target == source || !c) return;
-    restoreCellImage(box, *target, *source, *c, x, y);
+    restoreCellImage(*this, *target, *source, *c, x, y);
 }
 
-void RestoreGroupByName(TDIBBox& box, TDIBUnit* dst, TDIBUnit* src, const TBal& bal, std::string_view name,
+void TDIBBox::RestoreGroupByName(TDIBUnit* dst, TDIBUnit* src, const TBal& bal, std::string_view name,
                         int x, int y) {
     forPartsLastFirst(bal, bal.IndexOfGroup(name), [&](const TAnmPartRec& part) {
-        RestoreCell(box, dst, src, bal, part.Cell, x + part.DX, y + part.DY);
+        RestoreCell(dst, src, bal, part.Cell, x + part.DX, y + part.DY);
     });
 }
 
-bool HitTestCell(const TBal& bal, int cell, int px, int py, int x, int y) {
+bool TDIBBox::HitTestCell(const TBal& bal, int cell, int px, int py, int x, int y) {
     const auto r = cellRect(bal, cell, px, py);
     return r && contains(*r, x, y);
 }
 
-bool HitTestGroup(const TBal& bal, int group, int gx, int gy, int x, int y) {
+bool TDIBBox::HitTestGroup(const TBal& bal, int group, int gx, int gy, int x, int y) {
     if (!bal.Script) return false;
     const TAnmGroupRec* g = bal.Script->GetGroup(group);
     if (g == nullptr) return false;
@@ -334,7 +334,7 @@ bool HitTestGroup(const TBal& bal, int group, int gx, int gy, int x, int y) {
     });
 }
 
-bool HitTestAnim(const SOANM& anim, int x, int y) {
+bool TDIBBox::HitTestAnim(const SOANM& anim, int x, int y) {
     if (anim.LastDrawn == nullptr || anim.FrameIndex < 0 || !anim.Bal) return false;
     const TAnmFrameRec& frame = *anim.LastDrawn;
     if (frame.Op == static_cast<std::uint16_t>(TAnmOp::ShowCell))
@@ -344,7 +344,7 @@ bool HitTestAnim(const SOANM& anim, int x, int y) {
     return false;
 }
 
-int PartAt(const TBal& bal, int group, int x, int y) {
+int TDIBBox::PartAt(const TBal& bal, int group, int x, int y) {
     if (!bal.Script) return -1;
     const TAnmGroupRec* g = bal.Script->GetGroup(group);
     if (g == nullptr) return -1;

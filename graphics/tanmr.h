@@ -1,21 +1,15 @@
 // Running animations: SOANM plays one sequence of a loaded TBal at a screen
 // position, one step per game frame, drawing its cells straight into the
 // engine's back buffer and erasing them from the animation save surface.
-// The same cell routines draw, erase and hit-test groups of a TBal without a
-// running animation (object overlays and buttons).
+// Stepping, drawing, erasing and hit tests are TDIBBox methods (tanmr.cpp);
+// the same cell routines serve groups of a TBal drawn without a running
+// animation (object overlays and buttons).
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "graphics/bal.h"
-
-class TDIBBox;
-class TDIBUnit;
-
-namespace plat {
-class Random;
-}
 
 // Frame operations of a sequence.
 enum class TAnmOp : std::uint16_t {
@@ -56,28 +50,3 @@ struct SOANM {
     // The show frame whose drawing is on screen, or none.
     const TAnmFrameRec* LastDrawn = nullptr;
 };
-
-// One tick: true while the animation runs, false once it has stopped, ended
-// or holds. Random waits draw from random.
-bool StepAnim(TDIBBox& box, SOANM& anim, plat::Random& random);
-// Erases the current drawing from the box's animation save surface.
-void RestoreAnim(TDIBBox& box, SOANM& anim);
-// RestoreAnim, then the next step starts the sequence again.
-void ResetAnim(TDIBBox& box, SOANM& anim);
-
-// Cell and group drawing; dst null means the back buffer.
-void DrawCell(TDIBBox& box, TDIBUnit* dst, const TBal& bal, int cell, int x, int y);
-void DrawGroup(TDIBBox& box, TDIBUnit* dst, const TBal& bal, int group, int x, int y);
-void DrawGroupByName(TDIBBox& box, TDIBUnit* dst, const TBal& bal, std::string_view name, int x, int y);
-// Copies back from src the pixels that drawing the cell at (x, y) writes.
-void RestoreCell(TDIBBox& box, TDIBUnit* dst, TDIBUnit* src, const TBal& bal, int cell, int x, int y);
-void RestoreGroupByName(TDIBBox& box, TDIBUnit* dst, TDIBUnit* src, const TBal& bal, std::string_view name,
-                        int x, int y);
-
-// Hit tests follow the cells' rectangles, transparent pixels included.
-bool HitTestCell(const TBal& bal, int cell, int px, int py, int x, int y);
-bool HitTestAnim(const SOANM& anim, int x, int y);
-bool HitTestGroup(const TBal& bal, int group, int gx, int gy, int x, int y);
-// The lowest-indexed part of the group placed at the origin that holds the
-// point; -1 when none.
-int PartAt(const TBal& bal, int group, int x, int y);

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -11,6 +12,9 @@
 namespace plat {
 
 namespace {
+
+// Texture words are filled from pixel bytes read as little-endian words.
+static_assert(std::endian::native == std::endian::little);
 
 struct ClipArea {
     int x, y, w, h;
@@ -115,16 +119,20 @@ void Window::present(const DibView& image, int x, int y, int w, int h) {
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(impl_->texture, &rect, &pixels, &pitch) != 0) return;
-    // The texture holds 32-bit words 0x00RRGGBB: blue, green, red, pad in memory.
+    // The texture holds 32-bit words 0x00RRGGBB: blue, green, red, pad in
+    // memory. A pixel's word is read whole with the next pixel's first byte,
+    // which the pad takes; the last pixel of a row is read byte by byte.
     for (int j = 0; j < a.h; ++j) {
         const std::uint8_t* src = imageRow(image, a.y + j) + a.x * 3;
-        std::uint8_t* dst = static_cast<std::uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(j) * pitch;
-        for (int i = 0; i < a.w; ++i) {
-            dst[i * 4] = src[i * 3];
-            dst[i * 4 + 1] = src[i * 3 + 1];
-            dst[i * 4 + 2] = src[i * 3 + 2];
-            dst[i * 4 + 3] = 0xFF;
+        std::uint32_t* dst = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
+                                                              static_cast<std::ptrdiff_t>(j) * pitch);
+        for (int i = 0; i + 1 < a.w; ++i) {
+            std::uint32_t word;
+            std::memcpy(&word, src + i * 3, 4);
+            dst[i] = word | 0xFF000000u;
         }
+        const std::uint8_t* last = src + (a.w - 1) * 3;
+        dst[a.w - 1] = 0xFF000000u | last[2] << 16 | last[1] << 8 | last[0];
     }
     SDL_UnlockTexture(impl_->texture);
     impl_->draw();
@@ -143,6 +151,12 @@ bool Window::fullScreen() const {
 }
 
 std::vector<std::uint8_t> Window::readPixels() {
+    // Read only while the picture is shown at its own size: a scaled full
+    // screen has another size than the buffer.
+    int outputWidth = 0, outputHeight = 0;
+    if (SDL_GetRendererOutputSize(impl_->renderer, &outputWidth, &outputHeight) != 0 || outputWidth != impl_->width ||
+        outputHeight != impl_->height)
+        return {};
     std::vector<std::uint8_t> out(static_cast<std::size_t>(impl_->width) * impl_->height * 3);
     impl_->draw();
     if (SDL_RenderReadPixels(impl_->renderer, nullptr, SDL_PIXELFORMAT_BGR24, out.data(), impl_->width * 3) != 0)

@@ -93,7 +93,8 @@ public:
     std::optional<InputEvent> pollEvent();
 
     // What the window shows, read back from the renderer: top-down rows of
-    // width x 3 bytes (blue, green, red). Empty on failure.
+    // width x 3 bytes (blue, green, red). Empty on failure or while a full
+    // screen shows the picture scaled.
     std::vector<std::uint8_t> readPixels();
 
     int width() const;

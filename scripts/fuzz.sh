@@ -11,7 +11,9 @@ for target in "$root"/build-fuzz/fuzz/fuzz_*; do
   corpus="$root/build-fuzz/corpus/$name"
   mkdir -p "$corpus"
   echo "fuzz: $name for ${seconds}s"
-  "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=0 "$corpus" \
+  seeds=()
+  [ -d "$root/fuzz/corpus/${name#fuzz_}" ] && seeds=("$root/fuzz/corpus/${name#fuzz_}")
+  "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=0 "$corpus" "${seeds[@]}" \
     > "$root/build-fuzz/$name.log" 2>&1 || { tail -50 "$root/build-fuzz/$name.log"; exit 1; }
 done
 echo "fuzz: all targets ran clean"

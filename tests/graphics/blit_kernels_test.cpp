@@ -153,6 +153,29 @@ TEST_P(VectorKernels, ShortRowsAndTails) {
     }
 }
 
+TEST_P(VectorKernels, RuleRowsAtEveryLevelAndThreshold) {
+    std::mt19937 rng(5);
+    for (int count : {1, 7, 8, 9, 11, 13, 33, 800}) {
+        const std::size_t n = static_cast<std::size_t>(count) * 3;
+        const Bytes a = randomBytes(rng, n), b = randomBytes(rng, n), rule = randomBytes(rng, count);
+        for (int level = -255; level <= 255; ++level) {
+            Bytes got(n + 4, 0xEE), want(n + 4, 0xEE);
+            k().ruleFade24(got.data(), a.data(), b.data(), rule.data(), count, level);
+            RuleFadeRow(want.data(), a.data(), b.data(), rule.data(), count, level, 3, 3, 3);
+            ASSERT_EQ(got, want) << count << " pixels, level " << level;
+        }
+        for (std::int64_t threshold : {-1LL, 0LL, 1LL, 2LL, 100LL, 254LL, 255LL, 256LL, 1000LL}) {
+            for (bool above : {false, true}) {
+                Bytes got(n + 4, 0xEE), want(n + 4, 0xEE);
+                const auto limit = static_cast<std::uint32_t>(threshold);
+                k().ruleWipe24(got.data(), a.data(), b.data(), rule.data(), count, limit, above);
+                RuleWipeRow(want.data(), a.data(), b.data(), rule.data(), count, limit, above, 3, 3, 3);
+                ASSERT_EQ(got, want) << count << " pixels, threshold " << threshold << ", above " << above;
+            }
+        }
+    }
+}
+
 std::vector<simd::Level> vectorLevels() {
     std::vector<simd::Level> levels;
     for (simd::Level l : simd::availableLevels())

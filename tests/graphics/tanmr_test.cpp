@@ -202,11 +202,11 @@ TEST_F(AnimTest, StepsFrameByFrameAgainstExpectedCells) {
         ASSERT_GE(anim->SequenceIndex, 0);
         for (std::size_t t = 0; t < c.ticks.size(); ++t) {
             SCOPED_TRACE("tick " + std::to_string(t + 1));
-            EXPECT_EQ(StepAnim(box, *anim, random), c.ticks[t].running);
+            EXPECT_EQ(box.StepAnim(*anim, random), c.ticks[t].running);
             EXPECT_EQ(shown(anim->X, anim->Y), c.ticks[t].shown);
         }
         // Whatever it showed last is erased exactly.
-        RestoreAnim(box, *anim);
+        box.RestoreAnim(*anim);
         EXPECT_EQ(shown(anim->X, anim->Y), "");
         for (int y = 0; y < kScreenH; ++y)
             for (int x = 0; x < kScreenW; ++x) ASSERT_TRUE(showsSave(x, y)) << x << "," << y;
@@ -215,7 +215,7 @@ TEST_F(AnimTest, StepsFrameByFrameAgainstExpectedCells) {
 
 TEST_F(AnimTest, UnknownOperationNeverMovesOn) {
     auto anim = start("unknown0");
-    for (int i = 0; i < 5; ++i) EXPECT_TRUE(StepAnim(box, *anim, random));
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(box.StepAnim(*anim, random));
     EXPECT_EQ(anim->FrameIndex, 0);
 }
 
@@ -228,7 +228,7 @@ TEST_F(AnimTest, RandomWaitDrawsOneToRangeTicksFromTheInjectedGenerator) {
         auto anim = start("random10");
         int ticks = 0;
         while (shown(anim->X, anim->Y).empty() && ticks < 20) {
-            EXPECT_TRUE(StepAnim(box, *anim, random));
+            EXPECT_TRUE(box.StepAnim(*anim, random));
             ++ticks;
         }
         // The random frame's tick, then its wait, then the show.
@@ -242,15 +242,15 @@ TEST_F(AnimTest, ZeroWaitJumpToTheSameShowFrameDrawsAgainWithoutErasing) {
     const std::uint8_t* under = save->ScanLine(1) + (1 + 8) * 3;
     auto blend = [&](int s, int d) { return box.Mul[128][s] + box.Mul[127][d]; };
     auto anim = start("half");
-    ASSERT_TRUE(StepAnim(box, *anim, random));
+    ASSERT_TRUE(box.StepAnim(*anim, random));
     const std::uint8_t* p = screen(1 + 8, 1);
     EXPECT_EQ(p[0], blend(200, under[0]));
-    ASSERT_TRUE(StepAnim(box, *anim, random));
+    ASSERT_TRUE(box.StepAnim(*anim, random));
     // The 32-bit pixel is blended over its own earlier drawing.
     EXPECT_EQ(p[0], blend(200, blend(200, under[0])));
     EXPECT_EQ(p[1], blend(100, blend(100, under[1])));
     EXPECT_EQ(p[2], blend(50, blend(50, under[2])));
-    RestoreAnim(box, *anim);
+    box.RestoreAnim(*anim);
     EXPECT_TRUE(showsSave(1 + 8, 1));
 }
 
@@ -258,14 +258,14 @@ TEST_F(AnimTest, RestoreFollowsWhatTheDrawingWrote) {
     // Paint the screen under both cells' index-0 pixel, then erase.
     auto plain = start("end");
     auto opaque = start("opaque");
-    StepAnim(box, *plain, random);
-    StepAnim(box, *opaque, random);
+    box.StepAnim(*plain, random);
+    box.StepAnim(*opaque, random);
     EXPECT_TRUE(showsSave(2, 1));                    // A's index-0 pixel stays transparent
     EXPECT_TRUE(screenIs(1 + 10 + 1, 1, kWhite));                    // the opaque cell paints colour 0
     std::uint8_t* hole = box.BackBuffer->ScanLine(1) + 2 * 3;
     hole[0] = 1;
-    RestoreAnim(box, *plain);
-    RestoreAnim(box, *opaque);
+    box.RestoreAnim(*plain);
+    box.RestoreAnim(*opaque);
     EXPECT_EQ(hole[0], 1);                   // not drawn by A, not restored
     EXPECT_TRUE(showsSave(1 + 10 + 1, 1));   // drawn by the opaque cell, restored
     EXPECT_TRUE(showsSave(1, 1));
@@ -273,8 +273,8 @@ TEST_F(AnimTest, RestoreFollowsWhatTheDrawingWrote) {
 }
 
 TEST_F(AnimTest, IndexZeroIsOpaqueOnlyWithBothFlagBits) {
-    DrawCell(box, nullptr, *bal, kHalfFlag, 0, 5);
-    DrawCell(box, nullptr, *bal, kOpaque, -10, 7);  // entry X 10: at (0, 7)
+    box.DrawCell(nullptr, *bal, kHalfFlag, 0, 5);
+    box.DrawCell(nullptr, *bal, kOpaque, -10, 7);  // entry X 10: at (0, 7)
     EXPECT_TRUE(screenIs(0, 5, kRed));
     EXPECT_TRUE(showsSave(1, 5));
     EXPECT_TRUE(screenIs(1, 7, kWhite));
@@ -283,24 +283,24 @@ TEST_F(AnimTest, IndexZeroIsOpaqueOnlyWithBothFlagBits) {
 
 TEST_F(AnimTest, RestoreWithoutSaveSurfaceSkipsTheCopy) {
     auto anim = start("end");
-    StepAnim(box, *anim, random);
+    box.StepAnim(*anim, random);
     box.AnimSaveSurface = nullptr;
-    RestoreAnim(box, *anim);
+    box.RestoreAnim(*anim);
     EXPECT_EQ(shown(1, 1), "A");
     EXPECT_EQ(anim->LastDrawn, nullptr);
-    ResetAnim(box, *anim);
+    box.ResetAnim(*anim);
     EXPECT_EQ(anim->FrameIndex, 0);
     EXPECT_EQ(anim->Delay, 0);
 }
 
 TEST_F(AnimTest, CellsClipAtRightAndBottomAndStartInsideOnly) {
     box.BackBuffer->ResetDirty();
-    DrawCell(box, nullptr, *bal, kWide, -1, 0);  // starts left of the screen: not drawn
+    box.DrawCell(nullptr, *bal, kWide, -1, 0);  // starts left of the screen: not drawn
     EXPECT_TRUE(box.BackBuffer->DirtyEmpty());
     EXPECT_TRUE(showsSave(0, 0));
-    DrawCell(box, nullptr, *bal, kWide, 0, -1);
+    box.DrawCell(nullptr, *bal, kWide, 0, -1);
     EXPECT_TRUE(showsSave(0, 0));
-    DrawCell(box, nullptr, *bal, kWide, kScreenW - 2, kScreenH - 1);  // cut to 2 x 1
+    box.DrawCell(nullptr, *bal, kWide, kScreenW - 2, kScreenH - 1);  // cut to 2 x 1
     EXPECT_TRUE(screenIs(kScreenW - 2, kScreenH - 1, kBlue));
     EXPECT_TRUE(screenIs(kScreenW - 1, kScreenH - 1, kBlue));
     EXPECT_TRUE(showsSave(0, kScreenH - 1));  // nothing wrapped into the row
@@ -309,24 +309,24 @@ TEST_F(AnimTest, CellsClipAtRightAndBottomAndStartInsideOnly) {
     EXPECT_EQ(box.BackBuffer->MaxX, kScreenW - 1);
     EXPECT_EQ(box.BackBuffer->MinY, kScreenH - 1);
     EXPECT_EQ(box.BackBuffer->MaxY, kScreenH - 1);
-    DrawCell(box, nullptr, *bal, kWide, kScreenW, 0);
-    DrawCell(box, nullptr, *bal, kNoImage, 0, 0);
-    DrawCell(box, nullptr, *bal, 99, 0, 0);
-    DrawGroup(box, nullptr, *bal, 5, 0, 0);
-    DrawGroupByName(box, nullptr, *bal, "none", 0, 0);
+    box.DrawCell(nullptr, *bal, kWide, kScreenW, 0);
+    box.DrawCell(nullptr, *bal, kNoImage, 0, 0);
+    box.DrawCell(nullptr, *bal, 99, 0, 0);
+    box.DrawGroup(nullptr, *bal, 5, 0, 0);
+    box.DrawGroupByName(nullptr, *bal, "none", 0, 0);
     EXPECT_TRUE(showsSave(0, 0));
 }
 
 TEST_F(AnimTest, OnlyDrawnThirtyTwoBitCellsOnTheBackBufferRecordTheirArea) {
-    DrawCell(box, nullptr, *bal, kHalf, 3, 4);
+    box.DrawCell(nullptr, *bal, kHalf, 3, 4);
     EXPECT_EQ(box.LastCellRect, (TRect {11, 4, 11, 4}));
-    DrawCell(box, nullptr, *bal, kA, 0, 0);
-    RestoreCell(box, nullptr, save, *bal, kHalf, 0, 0);
+    box.DrawCell(nullptr, *bal, kA, 0, 0);
+    box.RestoreCell(nullptr, save, *bal, kHalf, 0, 0);
     EXPECT_EQ(box.LastCellRect, (TRect {11, 4, 11, 4}));
     // Another target: drawn there, nothing marked on the back buffer.
     TDIBUnit* other = box.CreateSurface(kScreenW, kScreenH, "Other");
     box.BackBuffer->ResetDirty();
-    DrawCell(box, other, *bal, kB, 0, 0);
+    box.DrawCell(other, *bal, kB, 0, 0);
     EXPECT_EQ(other->ScanLine(0)[4 * 3], kBlue[0]);
     EXPECT_TRUE(box.BackBuffer->DirtyEmpty());
     EXPECT_EQ(box.LastCellRect, (TRect {11, 4, 11, 4}));
@@ -334,11 +334,11 @@ TEST_F(AnimTest, OnlyDrawnThirtyTwoBitCellsOnTheBackBufferRecordTheirArea) {
 
 TEST_F(AnimTest, GroupsDrawLastPartFirstAndRestoreByName) {
     // "Stack" puts B under A: part 0 (A) lies on top, and B shows through A's hole.
-    DrawGroupByName(box, nullptr, *bal, "STACK", 2, 2);  // names ignore case
+    box.DrawGroupByName(nullptr, *bal, "STACK", 2, 2);  // names ignore case
     EXPECT_TRUE(screenIs(2, 2, kRed));
     EXPECT_TRUE(screenIs(3, 2, kBlue));
     EXPECT_TRUE(screenIs(2, 3, kGreen));
-    RestoreGroupByName(box, nullptr, save, *bal, "stack", 2, 2);
+    box.RestoreGroupByName(nullptr, save, *bal, "stack", 2, 2);
     for (int y = 0; y < kScreenH; ++y)
         for (int x = 0; x < kScreenW; ++x) ASSERT_TRUE(showsSave(x, y)) << x << "," << y;
 }
@@ -351,35 +351,35 @@ TEST_F(AnimTest, HitTestsFollowCellRectangles) {
     // Cell A (2 x 2 at entry 0, 0) drawn at (3, 4): its transparent pixel hits too.
     for (const HitCase& c : std::vector<HitCase> {
              {3, 4, true}, {4, 4, true}, {4, 5, true}, {5, 4, false}, {3, 6, false}, {2, 4, false}, {3, 3, false}}) {
-        EXPECT_EQ(HitTestCell(*bal, kA, 3, 4, c.x, c.y), c.hit) << c.x << "," << c.y;
+        EXPECT_EQ(TDIBBox::HitTestCell(*bal, kA, 3, 4, c.x, c.y), c.hit) << c.x << "," << c.y;
     }
-    EXPECT_TRUE(HitTestCell(*bal, kB, 0, 0, 4, 0));  // the entry's offset moves the rectangle
-    EXPECT_FALSE(HitTestCell(*bal, kB, 0, 0, 0, 0));
-    EXPECT_FALSE(HitTestCell(*bal, kNoImage, 0, 0, 0, 0));
-    EXPECT_FALSE(HitTestCell(*bal, 99, 0, 0, 0, 0));
+    EXPECT_TRUE(TDIBBox::HitTestCell(*bal, kB, 0, 0, 4, 0));  // the entry's offset moves the rectangle
+    EXPECT_FALSE(TDIBBox::HitTestCell(*bal, kB, 0, 0, 0, 0));
+    EXPECT_FALSE(TDIBBox::HitTestCell(*bal, kNoImage, 0, 0, 0, 0));
+    EXPECT_FALSE(TDIBBox::HitTestCell(*bal, 99, 0, 0, 0, 0));
 
     // The group: A at its origin, B 4 right and 4 down.
-    EXPECT_TRUE(HitTestGroup(*bal, kPairGroup, 1, 1, 1, 1));
-    EXPECT_TRUE(HitTestGroup(*bal, kPairGroup, 1, 1, 6, 6));
-    EXPECT_FALSE(HitTestGroup(*bal, kPairGroup, 1, 1, 3, 3));
-    EXPECT_FALSE(HitTestGroup(*bal, 7, 1, 1, 1, 1));
-    EXPECT_EQ(PartAt(*bal, kPairGroup, 0, 0), 0);
-    EXPECT_EQ(PartAt(*bal, kPairGroup, 5, 5), 1);
-    EXPECT_EQ(PartAt(*bal, kPairGroup, 3, 3), -1);
-    EXPECT_EQ(PartAt(*bal, 7, 0, 0), -1);
+    EXPECT_TRUE(TDIBBox::HitTestGroup(*bal, kPairGroup, 1, 1, 1, 1));
+    EXPECT_TRUE(TDIBBox::HitTestGroup(*bal, kPairGroup, 1, 1, 6, 6));
+    EXPECT_FALSE(TDIBBox::HitTestGroup(*bal, kPairGroup, 1, 1, 3, 3));
+    EXPECT_FALSE(TDIBBox::HitTestGroup(*bal, 7, 1, 1, 1, 1));
+    EXPECT_EQ(TDIBBox::PartAt(*bal, kPairGroup, 0, 0), 0);
+    EXPECT_EQ(TDIBBox::PartAt(*bal, kPairGroup, 5, 5), 1);
+    EXPECT_EQ(TDIBBox::PartAt(*bal, kPairGroup, 3, 3), -1);
+    EXPECT_EQ(TDIBBox::PartAt(*bal, 7, 0, 0), -1);
 
     // A running animation hits where its current drawing is, and not once it ended.
     auto anim = start("group", 2, 2);
-    EXPECT_FALSE(HitTestAnim(*anim, 2, 2));  // nothing drawn yet
-    StepAnim(box, *anim, random);
-    EXPECT_TRUE(HitTestAnim(*anim, 2, 2));
-    EXPECT_TRUE(HitTestAnim(*anim, 7, 7));
-    StepAnim(box, *anim, random);
-    StepAnim(box, *anim, random);  // now B alone
-    EXPECT_FALSE(HitTestAnim(*anim, 2, 2));
-    EXPECT_TRUE(HitTestAnim(*anim, 6, 2));
-    EXPECT_FALSE(StepAnim(box, *anim, random));  // end
-    EXPECT_FALSE(HitTestAnim(*anim, 6, 2));
+    EXPECT_FALSE(TDIBBox::HitTestAnim(*anim, 2, 2));  // nothing drawn yet
+    box.StepAnim(*anim, random);
+    EXPECT_TRUE(TDIBBox::HitTestAnim(*anim, 2, 2));
+    EXPECT_TRUE(TDIBBox::HitTestAnim(*anim, 7, 7));
+    box.StepAnim(*anim, random);
+    box.StepAnim(*anim, random);  // now B alone
+    EXPECT_FALSE(TDIBBox::HitTestAnim(*anim, 2, 2));
+    EXPECT_TRUE(TDIBBox::HitTestAnim(*anim, 6, 2));
+    EXPECT_FALSE(box.StepAnim(*anim, random));  // end
+    EXPECT_FALSE(TDIBBox::HitTestAnim(*anim, 6, 2));
 }
 
 TEST(SOANM, NamesSplitAtTheLastDot) {
@@ -424,9 +424,9 @@ TEST(SOANM, HoldsOneReferenceOnItsFile) {
     SOANM anim;
     anim.SetBal(raw);
     anim.SequenceIndex = 5;
-    EXPECT_FALSE(StepAnim(box, anim, random));
+    EXPECT_FALSE(box.StepAnim(anim, random));
     SOANM none;
-    EXPECT_FALSE(StepAnim(box, none, random));
+    EXPECT_FALSE(box.StepAnim(none, random));
 }
 
 }  // namespace

@@ -74,6 +74,21 @@ TEST(Window, PresentsOnlyTheDirtyRectangle) {
     EXPECT_EQ(old[2], 10);
 }
 
+TEST(Window, FullScreenScalesAndComesBack) {
+    if (!haveDisplay()) GTEST_SKIP() << "no X display";
+    auto window = openWindow();
+    ASSERT_NE(window, nullptr);
+    TDIBBox box;
+    box.CreateScreen(800, 600);
+    box.Fill(nullptr, 1, 2, 3);
+    ASSERT_TRUE(window->setFullScreen(true));
+    EXPECT_TRUE(window->fullScreen());
+    box.DrawTo(*window, nullptr);  // presenting scaled works; the game's size stays
+    EXPECT_EQ(window->width(), 800);
+    ASSERT_TRUE(window->setFullScreen(false));
+    EXPECT_FALSE(window->fullScreen());
+}
+
 TEST(Window, KeySymbolsBecomeVirtualKeys) {
     EXPECT_EQ(plat::virtualKeyFromSdl('a'), 'A');
     EXPECT_EQ(plat::virtualKeyFromSdl('7'), '7');
