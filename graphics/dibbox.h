@@ -1,16 +1,16 @@
 // TDIBBox: the graphics engine. It owns the 800 x 600 24-bit back buffer on
 // which every frame is composed, the engine's surfaces, named images, image
-// packs and animation files, and the tables the blends and text use. Every drawing call takes units by
-// pointer; a null target or source stands for the back buffer where a
-// method says so, and writes into the back buffer grow its dirty rectangle,
+// packs and animation files, and the tables the blends and text use. Every
+// drawing call takes units by pointer; a null target or source stands for the
+// back buffer where a method says so, and writes into the back buffer grow its dirty rectangle,
 // which presenting copies to the screen and then empties.
 //
 // The methods are defined by area: dibbox.cpp (tables, lists, presenting),
 // dibbox_load.cpp and dibbox_packs.cpp (loaders), blit.cpp and blit_rect.cpp
 // (blits), effects_fade.cpp, effects_surface.cpp and effects_frame.cpp
 // (transitions and effect primitives), tanmr.cpp (running animations and
-// cells), txtlayout.cpp (text layouts and glyph caches) and textdraw.cpp
-// (text drawing).
+// cells), dibbox_movie.cpp (movies), txtlayout.cpp (text layouts and glyph
+// caches) and textdraw.cpp (text drawing).
 #pragma once
 
 #include <array>
@@ -28,6 +28,7 @@
 #include "graphics/pixelrows.h"
 #include "graphics/txtlayout.h"
 #include "platform/fonts.h"
+#include "platform/movie.h"
 
 namespace plat {
 class File;
@@ -56,7 +57,7 @@ struct TBrush {
     bool Hollow = true;  // the only brush the engine makes
 };
 
-class SOANM;
+struct SOANM;
 class TBal;
 
 // Non-zero (0x00800000) when the processor has MMX; computed once.
@@ -177,6 +178,37 @@ public:
     // The lowest-indexed part of the group placed at the origin that holds the
     // point; -1 when none.
     static int PartAt(const TBal& bal, int group, int x, int y);
+
+    // --- Movie playback (dibbox_movie.cpp) -------------------------------
+    // A movie plays straight to a screen, never through the back buffer:
+    // InitDirectDraw, OpenMovie, PlayMovie, then UpdateMovie once a frame
+    // until MoviePlaying turns false; StopMovie ends it early. Failures leave
+    // their text in LastError and return false.
+
+    // Binds the screen movies are shown on and their picture size.
+    bool InitDirectDraw(plat::Screen* screen, int width, int height);
+    // Forgets the screen; true.
+    bool ReleaseDirectDraw();
+    // Opens a movie file (a game path); false while one is open or plays.
+    bool OpenMovie(std::string_view path);
+    // Starts the open movie from its beginning.
+    void PlayMovie();
+    // Shows the frame the movie's clock has reached; at the end closes the
+    // movie and releases the screen.
+    void UpdateMovie();
+    // Ends a playing movie; false in every case.
+    bool StopMovie();
+    // Closes the open movie and shows the whole back buffer again; false.
+    bool CloseMovie();
+
+    plat::Screen* MovieWindow = nullptr;  // not owned
+    std::unique_ptr<plat::Movie> MovieStream;
+    bool MoviePlaying = false;
+    bool StreamOpen = false;
+    std::string LastError;  // CP932 text of the last movie failure
+    // Where a movie takes its time and sends its sound; tests replace them.
+    plat::Clock* MovieClock = nullptr;  // null: the system clock
+    plat::MovieSound MovieSoundOutput = plat::MovieSound::Device;
 
     // --- Text: layouts and glyph caches (txtlayout.cpp) --------------------
     // Layouts are owned by the engine; callers keep plain pointers.
