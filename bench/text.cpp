@@ -3,6 +3,7 @@
 // loading and rendering the same characters at the same size by itself.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -128,16 +129,19 @@ void MapKernel(benchmark::State& state) {
     }
 }
 
+// The fastest of the repetitions: the figure least disturbed by other work on the machine.
+double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
 }  // namespace
 
-BENCHMARK(MapKernel)->Arg(0)->Arg(1);
+BENCHMARK(MapKernel)->Arg(0)->Arg(1)->ComputeStatistics("min", fastest);
 
 // 20 pixels is the message window's size (rendered at 40 and averaged down),
 // 24 the history's (rendered directly); FreeType at 40 is what the 20-pixel
 // page rasterises.
 // Second argument: the outline (on in the game's settings) as four more blends a character.
-BENCHMARK(PageWarm)->ArgsProduct({{20, 24}, {1, 0}})->Unit(benchmark::kMicrosecond);
-BENCHMARK(PageCold)->ArgsProduct({{20, 24}, {1, 0}})->Unit(benchmark::kMicrosecond);
-BENCHMARK(FreeTypeAlone)->Arg(20)->Arg(24)->Arg(40)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PageWarm)->ArgsProduct({{20, 24}, {1, 0}})->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
+BENCHMARK(PageCold)->ArgsProduct({{20, 24}, {1, 0}})->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
+BENCHMARK(FreeTypeAlone)->Arg(20)->Arg(24)->Arg(40)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
 
 BENCHMARK_MAIN();
