@@ -118,7 +118,9 @@ public:
 
     // Entry i; null while the bank is empty or i is outside 0..Count-1.
     const TDblEntryRec* GetEntry(int i) const;
-    // Cell i's info header; null unless the cell has a well-formed image.
+    // Cell i's info header, for its rectangle: null when the cell has no
+    // image or its header does not lie whole in the bank. A cell of a depth
+    // that is never drawn still has one.
     const TBitmapInfoHeader* GetInfo(int i) const;
     // Cell i's pixel rows as stored (bottom row first), Stride x Height bytes.
     TDblImage GetBits(int i) const;
@@ -135,7 +137,10 @@ public:
 
 private:
     // Where a present cell's parts lie in the image block, checked at load.
+    // HasInfo: the info header is whole; Valid: so are the colours and pixels
+    // of an 8- or 32-bit cell.
     struct Cell {
+        bool HasInfo = false;
         bool Valid = false;
         TBitmapInfoHeader Info;
         std::size_t ColorsAt = 0;

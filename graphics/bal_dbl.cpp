@@ -52,6 +52,8 @@ TDBL::Cell TDBL::locateCell(const TDblEntryRec& entry, std::span<const std::uint
         colors = h.biClrUsed;
         stride = std::uint64_t(h.biWidth) * 4;
     } else {
+        // Not drawn, but its rectangle still counts for hit tests.
+        cell.HasInfo = true;
         return cell;
     }
     const std::uint64_t colorsAt = infoAt + h.biSize;
@@ -59,6 +61,7 @@ TDBL::Cell TDBL::locateCell(const TDblEntryRec& entry, std::span<const std::uint
     if (bitsAt > size || stride > size || stride > INT_MAX) return cell;
     if (std::uint64_t(h.biHeight) > (size - bitsAt) / stride) return cell;
 
+    cell.HasInfo = true;
     cell.Valid = true;
     cell.ColorsAt = static_cast<std::size_t>(colorsAt);
     cell.ColorsSize = static_cast<std::size_t>(colors);
@@ -130,8 +133,9 @@ const TDBL::Cell* TDBL::validCell(int i) const {
 }
 
 const TBitmapInfoHeader* TDBL::GetInfo(int i) const {
-    const Cell* cell = validCell(i);
-    return cell ? &cell->Info : nullptr;
+    if (GetEntry(i) == nullptr) return nullptr;
+    const Cell& cell = Cells[static_cast<std::size_t>(i)];
+    return cell.HasInfo ? &cell.Info : nullptr;
 }
 
 TDblImage TDBL::GetBits(int i) const {

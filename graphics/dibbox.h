@@ -9,13 +9,15 @@
 // dibbox_load.cpp and dibbox_packs.cpp (loaders), blit.cpp and blit_rect.cpp
 // (blits), effects_fade.cpp, effects_surface.cpp and effects_frame.cpp
 // (transitions and effect primitives), tanmr.cpp (running animations and
-// cells), dibbox_movie.cpp (movies).
+// cells), dibbox_movie.cpp (movies), txtlayout.cpp (text layouts and glyph
+// caches) and textdraw.cpp (text drawing).
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +26,8 @@
 #include "graphics/dibunit.h"
 #include "graphics/geometry.h"
 #include "graphics/pixelrows.h"
+#include "graphics/txtlayout.h"
+#include "platform/fonts.h"
 #include "platform/movie.h"
 
 namespace plat {
@@ -206,6 +210,56 @@ public:
     plat::Clock* MovieClock = nullptr;  // null: the system clock
     plat::MovieSound MovieSoundOutput = plat::MovieSound::Device;
 
+    // --- Text: layouts and glyph caches (txtlayout.cpp) --------------------
+    // Layouts are owned by the engine; callers keep plain pointers.
+    tagTXTLAYOUT* AddTextLayout();
+    void CalcLayoutRect(tagTXTLAYOUT* layout);
+    // Replaces SharedGlyphCache by one for MainFont and hands it to every
+    // layout of MainFont's face and height.
+    void CreateSharedGlyphCache(int capacity);
+    void AssignGlyphCache(tagTXTLAYOUT* layout, int capacity);
+    void SetLayoutFont(tagTXTLAYOUT* layout, std::string_view faceName);
+    void ClearGlyphCache();
+    void FreeLayouts();
+    int LayoutCount() const;
+    tagTXTLAYOUT* LayoutAt(int index) const;
+    tagTXTLAYOUT* FindLayout(std::string_view name) const;
+    void SelectLayout(tagTXTLAYOUT* layout);
+    // Starts a line; returns the cursor's x.
+    int BeginText(tagTXTLAYOUT* layout, int line, const char* text);
+    bool SelectLayoutFont(TDIBUnit* target, tagTXTLAYOUT* layout, int dx, int dy);
+    void RestoreLayoutFont(tagTXTLAYOUT* layout);
+    void NewLine(tagTXTLAYOUT* layout);
+    int CellX(tagTXTLAYOUT* layout, int n) const;
+    int CellY(tagTXTLAYOUT* layout, int n) const;
+
+    // --- Text: drawing (textdraw.cpp) ---------------------------------------
+    // False, and anti-aliased text off, when MainFont has no grey outlines.
+    bool CheckGlyphOutline();
+    void DrawLayoutText(TDIBUnit* target, tagTXTLAYOUT* layout);
+    int DrawChar(tagTXTLAYOUT* layout, std::uint16_t code);
+    int DrawRuby(tagTXTLAYOUT* layout, std::span<const std::uint8_t> codes, int d1, int d2);
+    // Blend GlyphBits; -1 when the glyph's first pixel is outside target.
+    int BlendGlyph(const plat::GlyphMetrics& metrics, TDIBUnit* target, int charHeight, int x, int y);
+    int BlendGlyphEdged(const plat::GlyphMetrics& metrics, TDIBUnit* target, int charHeight, int x, int y);
+    void DrawString(TDIBUnit* target, tagTXTLAYOUT* layout, const char* text);
+    int BlendGrayGlyph(const plat::GlyphMetrics& metrics, TDIBUnit* target, int x, int y);
+    int DrawMonoGlyph(const plat::GlyphMetrics& metrics, TDIBUnit* target, int x, int y);
+
+    // --- Text fields ------------------------------------------------------
+    std::vector<std::unique_ptr<tagTXTLAYOUT>> Layouts;
+    tagTXTLAYOUT DefaultLayout = NamedLayout("Default");  // not in Layouts
+    int CurrentLayoutIndex = -1;
+    tagTXTLAYOUT* CurrentLayout = &DefaultLayout;
+    std::unique_ptr<plat::TFont> MainFont = std::make_unique<plat::TFont>();
+    std::shared_ptr<TFontCash> SharedGlyphCache;
+    // The glyph being blended, and scratch for glyphs drawn uncached; the
+    // scratch grows to the largest glyph asked for.
+    const std::uint8_t* GlyphBits = nullptr;
+    std::vector<std::uint8_t> GlyphBuffer = std::vector<std::uint8_t>(4096);
+    // Subtracted from a layout's Y by DrawString; nothing sets it.
+    int StringYOffset = 0;
+
     // --- Fields ---------------------------------------------------------
     int ScreenWidth = 0;
     int ScreenHeight = 0;
@@ -234,6 +288,11 @@ public:
     int EdgeColorIndex = 0;
 
 private:
+    // Text drawing helpers (textdraw.cpp).
+    int blendMap(const plat::GlyphMetrics& metrics, TDIBUnit* target, int charHeight, int x, int y, bool edged);
+    void drawPlainChar(TDIBUnit& target, plat::Font& font, std::uint16_t code, int x, int y, const TPaletteEntry& colour);
+    bool fetchGlyph(plat::Font& font, std::uint16_t code, plat::GlyphFormat format, plat::GlyphMetrics& metrics, int size);
+
     TDIBUnit* orBack(TDIBUnit* unit) const { return unit != nullptr ? unit : BackBuffer.get(); }
     TDIBUnit* addSurface(std::unique_ptr<TDIBUnit> unit, std::string_view name);
     TDIBUnit* addNamedImage(std::unique_ptr<TDIBUnit> unit, std::string_view name);

@@ -12,6 +12,9 @@ namespace {
 
 constexpr std::size_t kFileHeaderBytes = 14;
 constexpr std::size_t kJpegPiece = 32000;
+// No TX04 code yields more than 255 bytes for two of its own, so a stream
+// never decodes to more than 128 bytes for each byte it holds.
+constexpr std::int64_t kMaxTx04BytesPerByte = 128;
 
 
 // Bytes of the colour table that follows the info header.
@@ -113,6 +116,10 @@ void TDIBUnit::loadBitmapRecord(plat::File& handle, std::int64_t start, std::spa
     const std::int64_t rowBytes = std::int64_t {info.biWidth} * bytesPerPixel;
     const std::int64_t stride = bytesPerPixel == 4 ? rowBytes : (rowBytes + 3) & ~std::int64_t {3};
     if (stride * info.biHeight > static_cast<std::int64_t>(kMaxImageBytes)) return finish();
+    // A compressed picture larger than its record could ever decode to is
+    // damaged; without this a pack of tiny records could claim gigabytes.
+    const std::int64_t streamBytes = std::max<std::int64_t>(0, std::int64_t {recordSize} - offBits);
+    if (compressed && stride * info.biHeight > kMaxTx04BytesPerByte * streamBytes) return finish();
 
     releasePixels();
     Info = TBitmapInfo {};

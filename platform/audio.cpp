@@ -198,8 +198,9 @@ void mixFrames(const std::uint8_t* data, std::size_t frames, bool looping, doubl
         return;
     }
     for (int i = 0; i < count; ++i) {
-        const std::size_t f = static_cast<std::size_t>(position);
-        const float frac = static_cast<float>(position - static_cast<double>(f));
+        // The summed steps can land on the end itself: read the last frame then.
+        const std::size_t f = std::min(static_cast<std::size_t>(position), frames - 1);
+        const float frac = std::clamp(static_cast<float>(position - static_cast<double>(f)), 0.0f, 1.0f);
         std::size_t next = f + 1;
         if (next >= frames) next = looping ? 0 : f;
         const std::uint8_t* a = data + f * align;

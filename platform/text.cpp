@@ -117,4 +117,36 @@ std::optional<std::u32string> cp932ToUtf32(std::string_view cp932) {
     return convert<std::u32string>("UTF-32LE", "CP932", cp932);
 }
 
+Cp932CharDecoder::Cp932CharDecoder() : cd_(iconv_open("UTF-32LE", "CP932")) {}
+
+Cp932CharDecoder::~Cp932CharDecoder() {
+    if (cd_ != reinterpret_cast<void*>(-1)) iconv_close(static_cast<iconv_t>(cd_));
+}
+
+std::optional<char32_t> Cp932CharDecoder::decode(std::uint16_t code) {
+    if (cd_ == reinterpret_cast<void*>(-1)) return std::nullopt;
+    auto* cd = static_cast<iconv_t>(cd_);
+    char in[2];
+    std::size_t inLeft = 0;
+    if (code > 0xFF) {
+        in[0] = static_cast<char>(code >> 8);
+        in[1] = static_cast<char>(code & 0xFF);
+        inLeft = 2;
+    } else {
+        in[0] = static_cast<char>(code);
+        inLeft = 1;
+    }
+    char out[8];
+    char* inPtr = in;
+    char* outPtr = out;
+    std::size_t outLeft = sizeof out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1) || inLeft != 0 ||
+        sizeof out - outLeft != 4)
+        return std::nullopt;
+    std::uint32_t value = 0;
+    std::char_traits<char>::copy(reinterpret_cast<char*>(&value), out, 4);
+    return static_cast<char32_t>(value);
+}
+
 }  // namespace plat

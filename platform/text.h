@@ -38,4 +38,21 @@ std::optional<std::string> cp932ToUtf8(std::string_view cp932);
 std::optional<std::string> utf8ToCp932(std::string_view utf8);
 std::optional<std::u32string> cp932ToUtf32(std::string_view cp932);
 
+// Decodes single CP932 character codes (lead x 256 + trail, or one byte) to
+// Unicode through one iconv descriptor it keeps open, for callers that convert
+// character by character (the glyph renderer).
+class Cp932CharDecoder {
+public:
+    Cp932CharDecoder();
+    ~Cp932CharDecoder();
+    Cp932CharDecoder(const Cp932CharDecoder&) = delete;
+    Cp932CharDecoder& operator=(const Cp932CharDecoder&) = delete;
+
+    // nullopt when the code is not one valid CP932 character.
+    std::optional<char32_t> decode(std::uint16_t code);
+
+private:
+    void* cd_;
+};
+
 }  // namespace plat

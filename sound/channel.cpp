@@ -139,6 +139,7 @@ void TSoundChannel::StreamThreadProc(std::shared_ptr<plat::EventGroup> events,
         if (quit_) break;
         if (event == kEventStop) {
             // Paused, or a stop already undone by a resume: keep waiting.
+            std::lock_guard lock(pauseMutex_);
             if (holdOnStop_ || buffer->playing()) continue;
             break;
         }
@@ -151,8 +152,13 @@ void TSoundChannel::StreamThreadProc(std::shared_ptr<plat::EventGroup> events,
             break;
         }
     }
-    // Free before the waiters are told that this thread waits no more.
-    playing_ = false;
+    {
+        // Free before the waiters are told that this thread waits no more. A
+        // resume cannot start the buffer again once no thread serves it.
+        std::lock_guard lock(pauseMutex_);
+        playing_ = false;
+        buffer->stop();
+    }
     events->close();
 }
 
@@ -182,6 +188,7 @@ void TSoundChannel::StopPlay(bool onFadeThread) {
 
 void TSoundChannel::Pause() {
     std::lock_guard lock(stopMutex_);
+    std::lock_guard hold(pauseMutex_);
     if (!playing_ || paused_ || !buffer_) return;
     paused_ = true;
     holdOnStop_ = true;
@@ -190,9 +197,11 @@ void TSoundChannel::Pause() {
 
 void TSoundChannel::Resume() {
     std::lock_guard lock(stopMutex_);
+    std::lock_guard hold(pauseMutex_);
     if (!paused_ || !buffer_) return;
+    // A play that ended while paused stays ended.
+    if (playing_) buffer_->play(playFlags_);
     holdOnStop_ = false;
-    buffer_->play(playFlags_);
     paused_ = false;
 }
 

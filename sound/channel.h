@@ -94,6 +94,9 @@ private:
     std::shared_ptr<plat::EventGroup> events_;
     std::thread notifyThread_;
     std::mutex stopMutex_;  // one stop sequence at a time
+    // Pausing and resuming against the notification thread's reading of the
+    // stop and its end: the thread sees a pause or a resume whole.
+    std::mutex pauseMutex_;
 
     std::atomic<int> fadeLevel_{0};
     std::atomic<int> fadeTarget_{0};

@@ -280,6 +280,7 @@ struct Damage {
     bool bankLoaded;                  // false: the bank stays empty
     std::array<bool, 3> cellImages;   // which cells still have an image
     bool tableLoaded = true;          // false: the default table stays
+    int infoOnly = -1;                // a cell whose header (its rectangle) stays without an image
 };
 
 void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
@@ -311,7 +312,7 @@ const Damage kDamages[] = {
      {true, false, false}},
     {"InfoHeaderTooSmall", [](auto& f, auto bank) { setU32(f, cellInfo(f, bank, 0), 12); }, true, {false, false, true}},
     {"DepthNeverDrawn",
-     [](auto& f, auto bank) { f[cellInfo(f, bank, 0) + 14] = 24; }, true, {false, false, true}},
+     [](auto& f, auto bank) { f[cellInfo(f, bank, 0) + 14] = 24; }, true, {false, false, true}, true, 0},
     {"ImageBlockCutShort", [](auto& f, auto) { f.erase(f.end() - 3, f.end()); }, true, {true, false, false}},
     {"EndMarkerBeyondTheFile",
      [](auto& f, auto bank) { setU32(f, bank + tools::dbEntryAt(1, 3) + 12, 0xFFFFFF00); }, true, {true, false, true}},
@@ -338,9 +339,16 @@ TEST_P(BalDamage, BadCellsHaveNoImage) {
         const TDblImage bits = cells.GetBits(i);
         EXPECT_EQ(static_cast<bool>(bits), d.cellImages[i]) << "cell " << i;
         EXPECT_EQ(static_cast<bool>(cells.GetColorTable(i)), d.cellImages[i]) << "cell " << i;
+        EXPECT_EQ(cells.GetInfo(i) != nullptr, d.cellImages[i] || i == d.infoOnly) << "cell " << i;
         if (bits) {
             EXPECT_LE(bits.Bytes.data() + bits.Bytes.size(), cells.ImageBlock().data() + cells.ImageBlock().size());
         }
+    }
+    if (d.infoOnly >= 0) {
+        const TBitmapInfoHeader* info = cells.GetInfo(d.infoOnly);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->biWidth, 3);
+        EXPECT_EQ(info->biHeight, 2);
     }
     if (d.tableLoaded) {
         EXPECT_EQ(bal->GroupNames, (std::vector<std::string> {"Base", "Eye"}));

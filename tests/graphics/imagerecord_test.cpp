@@ -159,6 +159,19 @@ TEST_F(RecordFile, CompressedRowsUndoTheDeltaLeftToRight) {
     EXPECT_EQ(image(u), (Bytes {10, 5, 3, 11, 6, 4, 13, 6, 4, 0xA, 0xB, 0xC}));
 }
 
+TEST_F(RecordFile, AFlatPictureAtTheStreamsBestRatioLoads) {
+    // Long copies of 255 bytes for two stream bytes: as small as a stream gets.
+    RecordPicture p = RecordPicture::blank(800, 600, 24);
+    for (auto& b : p.Pixels) b = 0x5A;
+    const Bytes record = bc(p);
+    ASSERT_LT(record.size(), p.Pixels.size() / 120);
+    plat::File f = open(record);
+    TDIBUnit u;
+    u.Load(f);
+    ASSERT_EQ(u.Width, 800);
+    EXPECT_EQ(image(u), p.Pixels);
+}
+
 TEST_F(RecordFile, RecordsLoadOneAfterAnotherFromOneHandle) {
     const RecordPicture first = scene(5, 3, 24, 4);
     RecordPicture second = scene(7, 4, 24, 5);
@@ -263,6 +276,17 @@ TEST_F(RecordFile, DamagedHeadersLeaveTheUnitUnchanged) {
              Bytes b = withU32(18, 0x7FFFFFFF);
              for (int i = 0; i < 4; ++i) b[22 + i] = i == 3 ? 0x7F : 0xFF;
              return b;
+         }()},
+        {"compressed picture larger than its record can hold", [] {
+             // 4000 x 4000 at 24 bits from a stream of ten bytes and one code.
+             RecordPicture p = RecordPicture::blank(1, 1, 24);
+             p.Width = 4000;
+             p.Height = 4000;
+             tools::Tx04Writer s(12000, 4000, 0, 0);
+             s.nearCopyLong(1, 255);
+             plat::ByteWriter w;
+             tools::writeBCStream(w, p, s.bytes());
+             return w.take();
          }()},
         {"JFIF without JPEG data", [&] {
              Bytes b = good;

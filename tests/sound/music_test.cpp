@@ -215,6 +215,22 @@ TEST_F(MusicTest, PauseHoldsAndResumes) {
     EXPECT_FALSE(e->Music()->IsPlaying());
 }
 
+TEST_F(MusicTest, QuickPausesAndResumesKeepTheStreamServed) {
+    ASSERT_EQ(e->PlayWSM(2), srOk);
+    e.render(0.1);
+    // A resume that comes before the notification thread has taken the
+    // pause's stop must neither end the thread nor leave the buffer unserved.
+    for (int i = 0; i < 3000; ++i) {
+        e->PauseWSM();
+        e->PauseWSM();
+    }
+    EXPECT_TRUE(e->Music()->IsPlaying());
+    EXPECT_GT(toneLevel(e.render(3.0), 0, 880, frames(2.5), frames(0.4)), 0.1) << "still refilled";
+    e->StopWSM();
+    EXPECT_FALSE(e->Music()->Buffer()->playing());
+    EXPECT_EQ(peak(e.render(0.3), 0, frames(0.3)), 0);
+}
+
 TEST_F(MusicTest, LoadingAnotherFileKeepsThePlayingTrackWhole) {
     ASSERT_EQ(e->PlayWSM(3), srOk);
     e.render(0.5);

@@ -1,0 +1,214 @@
+#include "graphics/fontcash.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int kMaxLevel = 63;
+
+}  // namespace
+
+TFontCash::TFontCash() : Slots(kSlotCount, nullptr) {
+    // Coverage to map level: a 0.75 power brightens thin strokes; levels that
+    // would come out below 4 are dropped, so 1 never stands for coverage.
+    for (int i = 0; i <= plat::kGrayLevels; ++i) {
+        const int v = static_cast<int>(64.0 * std::pow(i / 64.0, 0.75) + 0.5);
+        Gamma_[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v < 4 ? 0 : std::min(v, kMaxLevel));
+    }
+}
+
+void TFontCash::SetFont(const plat::TFont& font) {
+    std::fill(Slots.begin(), Slots.end(), nullptr);
+    Font.Assign(font);
+    TextMetrics = Font.Metrics();
+    FontName = Font.Name;
+    CellHeight = TextMetrics.Height;
+    CellWidth = TextMetrics.MaxCharWidth;
+    Supersample = 0;
+    if (TextMetrics.Height < kSupersampleBelow) {
+        if (!DoubleFont) DoubleFont = std::make_unique<plat::TFont>();
+        DoubleFont->Assign(Font);
+        DoubleFont->Height = Font.Height * 2;
+        Supersample = 2;
+    }
+    RebuildPool();
+}
+
+void TFontCash::SetCapacity(int count) {
+    if (count <= 0) return;
+    Capacity = count;
+    RebuildPool();
+}
+
+void TFontCash::RebuildPool() {
+    const auto size = static_cast<std::size_t>(std::max(BitmapSize(), 0));
+    Pool.assign(static_cast<std::size_t>(Capacity) * size, 0);
+    Entries.assign(static_cast<std::size_t>(Capacity), tagGLYPHENTRY {});
+    for (int i = 0; i < Capacity; ++i) {
+        tagGLYPHENTRY& e = Entries[static_cast<std::size_t>(i)];
+        e.Index = i;
+        e.Bitmap = Pool.data() + static_cast<std::size_t>(i) * size;
+        e.Prev = i > 0 ? &Entries[static_cast<std::size_t>(i - 1)] : nullptr;
+        e.Next = i + 1 < Capacity ? &Entries[static_cast<std::size_t>(i + 1)] : nullptr;
+    }
+    Head = Entries.empty() ? nullptr : &Entries.front();
+    Tail = Entries.empty() ? nullptr : &Entries.back();
+    ClearSlots();
+}
+
+void TFontCash::ClearSlots() { std::fill(Slots.begin(), Slots.end(), nullptr); }
+
+int TFontCash::SlotOf(std::uint16_t code) {
+    if (code <= 0x100) return code;
+    const int slot = code - 0x8000;
+    return slot >= 0 ? slot : -1;
+}
+
+void TFontCash::moveToHead(tagGLYPHENTRY* entry) {
+    if (entry == Head) return;
+    if (entry == Tail) Tail = entry->Prev;
+    if (entry->Prev) entry->Prev->Next = entry->Next;
+    if (entry->Next) entry->Next->Prev = entry->Prev;
+    entry->Prev = nullptr;
+    entry->Next = Head;
+    Head->Prev = entry;
+    Head = entry;
+}
+
+const std::uint8_t* TFontCash::GetGlyph(std::uint16_t code, plat::GlyphMetrics& metrics) {
+    const int slot = SlotOf(code);
+    if (slot < 0 || Tail == nullptr) return nullptr;
+    if (tagGLYPHENTRY* hit = Slots[static_cast<std::size_t>(slot)]) {
+        moveToHead(hit);
+        metrics = hit->Metrics;
+        return hit->Bitmap;
+    }
+    tagGLYPHENTRY* entry = Tail;
+    moveToHead(entry);
+    if (entry->Code != 0) {
+        const int old = SlotOf(entry->Code);
+        if (old >= 0 && Slots[static_cast<std::size_t>(old)] == entry) Slots[static_cast<std::size_t>(old)] = nullptr;
+    }
+    const std::span<std::uint8_t> map(entry->Bitmap, static_cast<std::size_t>(BitmapSize()));
+    if (!RenderGlyph(code, entry->Metrics, map)) {
+        // Not the glyph the recycled entry held before: nothing at all.
+        std::fill(map.begin(), map.end(), 0);
+        entry->Metrics = {};
+    }
+    Slots[static_cast<std::size_t>(slot)] = entry;
+    entry->Code = code;
+    metrics = entry->Metrics;
+    return entry->Bitmap;
+}
+
+bool TFontCash::outline(plat::Font& font, std::uint16_t code, plat::GlyphMetrics& metrics) {
+    const int size = font.glyphOutline(code, plat::GlyphFormat::Gray8, metrics, {});
+    if (size == plat::kGlyphError || metrics.BlackBoxX < 0 || metrics.BlackBoxY < 0) return false;
+    const std::size_t needed = static_cast<std::size_t>(plat::grayRowBytes(metrics.BlackBoxX)) *
+                               static_cast<std::size_t>(metrics.BlackBoxY);
+    outline_.assign(std::max(needed, static_cast<std::size_t>(size)), 0);
+    if (size > 0 && font.glyphOutline(code, plat::GlyphFormat::Gray8, metrics, outline_) == plat::kGlyphError)
+        return false;
+    return true;
+}
+
+bool TFontCash::RenderGlyph(std::uint16_t code, plat::GlyphMetrics& metrics, std::span<std::uint8_t> map) {
+    if (CellWidth <= 0 || CellHeight <= 0 || map.size() < static_cast<std::size_t>(BitmapSize())) return false;
+    plat::TFont& used = Supersample == 2 && DoubleFont ? *DoubleFont : Font;
+    plat::Font* font = used.Handle();
+    if (!font) return false;
+    TextMetrics = font->textMetrics();
+    plat::GlyphMetrics source;
+    if (!outline(*font, code, source)) return false;
+    if (Supersample == 2)
+        renderSupersampled(source, metrics, map);
+    else
+        renderDirect(source, metrics, map);
+    return true;
+}
+
+void TFontCash::renderDirect(const plat::GlyphMetrics& source, plat::GlyphMetrics& metrics,
+                             std::span<std::uint8_t> map) {
+    // The black box is clipped to the cell, so the map fits its pool slice
+    // whatever font is in use.
+    const int w = std::min(source.BlackBoxX, CellWidth);
+    const int h = std::min(source.BlackBoxY, CellHeight);
+    const int srcPitch = plat::grayRowBytes(source.BlackBoxX);
+    const int mapW = w + 2;
+    const int mapH = h + 2;
+    const int pitch = plat::grayRowBytes(mapW);
+    std::fill_n(map.begin(), static_cast<std::size_t>(pitch * mapH), 0);
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* src = outline_.data() + static_cast<std::size_t>(y * srcPitch);
+        std::uint8_t* dst = map.data() + static_cast<std::size_t>((y + 1) * pitch + 1);
+        for (int x = 0; x < w; ++x) dst[x] = Gamma_[std::min<std::uint8_t>(src[x], plat::kGrayLevels)];
+    }
+    // The ring: empty pixels with a covered pixel left, right, above or below.
+    for (int y = 0; y < mapH; ++y) {
+        std::uint8_t* row = map.data() + static_cast<std::size_t>(y * pitch);
+        for (int x = 0; x < mapW; ++x) {
+            if (row[x] != 0) continue;
+            const bool left = x > 0 && row[x - 1] > 1;
+            const bool right = x + 1 < mapW && row[x + 1] > 1;
+            const bool above = y > 0 && row[x - pitch] > 1;
+            const bool below = y + 1 < mapH && row[x + pitch] > 1;
+            if (left || right || above || below) row[x] = 1;
+        }
+    }
+    metrics = source;
+    metrics.BlackBoxX = mapW;
+    metrics.BlackBoxY = mapH;
+}
+
+void TFontCash::renderSupersampled(const plat::GlyphMetrics& source, plat::GlyphMetrics& metrics,
+                                   std::span<std::uint8_t> map) {
+    // Lay the double-size outline into a work area two cells wide, shifted
+    // right by its horizontal origin, clipped at the area's right edge.
+    const int workPitch = 2 * CellWidth;
+    const int h = source.BlackBoxY;
+    const int srcPitch = plat::grayRowBytes(source.BlackBoxX);
+    const int shift = std::max(source.OriginX, 0);
+    const int copied = std::clamp(workPitch - shift, 0, source.BlackBoxX);
+    const int rows = std::min(h / 2, CellHeight);
+    work_.assign(static_cast<std::size_t>(workPitch) * static_cast<std::size_t>(2 * rows), 0);
+    for (int y = 0; y < 2 * rows && copied > 0; ++y)
+        std::memcpy(work_.data() + static_cast<std::size_t>(y * workPitch + shift),
+                    outline_.data() + static_cast<std::size_t>(y * srcPitch), static_cast<std::size_t>(copied));
+
+    const int mapW = CellWidth + 2;
+    const int mapH = rows + 2;
+    const int pitch = plat::grayRowBytes(mapW);
+    std::fill_n(map.begin(), static_cast<std::size_t>(pitch * mapH), 0);
+    for (int r = 1; r <= rows; ++r) {
+        const std::uint8_t* top = work_.data() + static_cast<std::size_t>(2 * (r - 1) * workPitch);
+        const std::uint8_t* bottom = top + workPitch;
+        std::uint8_t* row = map.data() + static_cast<std::size_t>(r * pitch);
+        const std::uint8_t* above = row - pitch;
+        // The average of each 2 x 2 block through the gamma table (at most 63).
+        for (int c = 1; c <= CellWidth; ++c) {
+            const int k = 2 * (c - 1);
+            const int s = top[k] + top[k + 1] + bottom[k] + bottom[k + 1];
+            row[c] = Gamma_[static_cast<std::size_t>(std::min(s / 4, plat::kGrayLevels))];
+        }
+        // The ring, only right of and below the ink: an empty pixel whose left
+        // neighbour (column 0 is always empty) or upper neighbour is covered.
+        // Marking a pixel 1 never makes its right neighbour covered, so one
+        // pass in place is the same as testing the levels before marking.
+        for (int c = 1; c <= CellWidth; ++c)
+            if (row[c] == 0 && (row[c - 1] > 1 || above[c] > 1)) row[c] = 1;
+    }
+    metrics.BlackBoxX = mapW;
+    metrics.BlackBoxY = mapH;
+    metrics.OriginX = 0;
+    metrics.OriginY = source.OriginY / 2;
+    metrics.CellIncX = source.CellIncX / 2;
+    metrics.CellIncY = source.CellIncY;
+}
+
+std::vector<std::uint16_t> TFontCash::CodesByRecency() const {
+    std::vector<std::uint16_t> codes;
+    for (const tagGLYPHENTRY* e = Head; e; e = e->Next) codes.push_back(e->Code);
+    return codes;
+}
