@@ -32,14 +32,14 @@ const std::string& fixture(int width, int height) {
     static std::vector<std::pair<int, std::string>> written;
     for (const auto& [key, path] : written)
         if (key == width * 10000 + height) return path;
-    tools::NumberedMovie spec;
-    spec.width = width;
-    spec.height = height;
-    spec.framesPerSecond = kFps;
-    spec.frames = kSeconds * kFps;
-    spec.videoBitRate = 4'000'000;
+    tools::NumberedMovie fixture;
+    fixture.width = width;
+    fixture.height = height;
+    fixture.framesPerSecond = kFps;
+    fixture.frames = kSeconds * kFps;
+    fixture.videoBitRate = 4'000'000;
     std::string path = dir.file("m" + std::to_string(width) + ".mpg");
-    if (!tools::writeNumberedMovie(path, spec)) path.clear();
+    if (!tools::writeNumberedMovie(path, fixture)) path.clear();
     written.emplace_back(width * 10000 + height, path);
     return written.back().second;
 }

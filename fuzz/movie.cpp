@@ -29,11 +29,11 @@ std::string scratchFile(const char* name) { return scratch().file(name); }
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    tools::NumberedMovie spec;
-    spec.width = 64;
-    spec.height = 48;
-    spec.frames = 8;
-    if (!tools::writeNumberedMovie(scratchFile("seed.mpg"), spec)) std::abort();
+    tools::NumberedMovie fixture;
+    fixture.width = 64;
+    fixture.height = 48;
+    fixture.frames = 8;
+    if (!tools::writeNumberedMovie(scratchFile("seed.mpg"), fixture)) std::abort();
     std::ifstream in(scratchFile("seed.mpg"), std::ios::binary);
     gMovie.assign(std::istreambuf_iterator<char>(in), {});
     if (gMovie.empty()) std::abort();

@@ -17,11 +17,11 @@ class DIBBoxMovie : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = std::make_unique<tools::ScratchDir>();
-        tools::NumberedMovie spec;
-        spec.frames = 50;
-        ASSERT_TRUE(tools::writeNumberedMovie(path("numbered.mpg"), spec));
-        spec.frames = 12;
-        ASSERT_TRUE(tools::writeNumberedMovie(path("short.mpg"), spec));
+        tools::NumberedMovie fixture;
+        fixture.frames = 50;
+        ASSERT_TRUE(tools::writeNumberedMovie(path("numbered.mpg"), fixture));
+        fixture.frames = 12;
+        ASSERT_TRUE(tools::writeNumberedMovie(path("short.mpg"), fixture));
     }
     static void TearDownTestSuite() { dir_.reset(); }
     static std::string path(const std::string& name) { return dir_->file(name); }

@@ -44,25 +44,25 @@ class MovieTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = std::make_unique<tools::ScratchDir>();
-        tools::NumberedMovie spec;
-        spec.frames = kFrames;
-        ASSERT_TRUE(tools::writeNumberedMovie(path("numbered.mpg"), spec));
-        spec.frames = 20;
-        ASSERT_TRUE(tools::writeNumberedMovie(path("short.mpg"), spec));
-        spec.jumpAtFrame = 10;
-        spec.jumpSeconds = 60;
-        ASSERT_TRUE(tools::writeNumberedMovie(path("jump.mpg"), spec));
-        spec.jumpAtFrame = -1;
-        spec.toneHz = 0;
-        ASSERT_TRUE(tools::writeNumberedMovie(path("silent.mpg"), spec));
-        spec.jumpAtFrame = 10;
-        ASSERT_TRUE(tools::writeNumberedMovie(path("silent-jump.mpg"), spec));
-        spec = tools::NumberedMovie {};
-        spec.width = 160;
-        spec.height = 120;
+        tools::NumberedMovie fixture;
+        fixture.frames = kFrames;
+        ASSERT_TRUE(tools::writeNumberedMovie(path("numbered.mpg"), fixture));
+        fixture.frames = 20;
+        ASSERT_TRUE(tools::writeNumberedMovie(path("short.mpg"), fixture));
+        fixture.jumpAtFrame = 10;
+        fixture.jumpSeconds = 60;
+        ASSERT_TRUE(tools::writeNumberedMovie(path("jump.mpg"), fixture));
+        fixture.jumpAtFrame = -1;
+        fixture.toneHz = 0;
+        ASSERT_TRUE(tools::writeNumberedMovie(path("silent.mpg"), fixture));
+        fixture.jumpAtFrame = 10;
+        ASSERT_TRUE(tools::writeNumberedMovie(path("silent-jump.mpg"), fixture));
+        fixture = tools::NumberedMovie {};
+        fixture.width = 160;
+        fixture.height = 120;
         for (const int delay : {600, 1500}) {
-            spec.soundDelayMs = delay;
-            ASSERT_TRUE(tools::writeNumberedMovie(path("late-sound-" + std::to_string(delay) + ".mpg"), spec));
+            fixture.soundDelayMs = delay;
+            ASSERT_TRUE(tools::writeNumberedMovie(path("late-sound-" + std::to_string(delay) + ".mpg"), fixture));
         }
     }
     static void TearDownTestSuite() { dir_.reset(); }

@@ -22,9 +22,9 @@ TEST(MovieWindow, FramesShowInTheWindowAndTheBackBufferReturnsAfter) {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
     const tools::ScratchDir dir;
     const std::string movie = dir.file("numbered.mpg");
-    tools::NumberedMovie spec;
-    spec.frames = 30;
-    ASSERT_TRUE(tools::writeNumberedMovie(movie, spec));
+    tools::NumberedMovie fixture;
+    fixture.frames = 30;
+    ASSERT_TRUE(tools::writeNumberedMovie(movie, fixture));
 
     auto window = plat::Window::open("TovanTrial", 800, 600);
     ASSERT_NE(window, nullptr);
