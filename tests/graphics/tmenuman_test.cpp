@@ -154,6 +154,8 @@ TEST_F(MenuTest, PictureNamesMakeItemsAndParts) {
     EXPECT_EQ(panel->GetNormalImage(6), nullptr);
     EXPECT_EQ(panel->GetItemName(-1), "");
     EXPECT_EQ(panel->MbfName, "Data\\menu.mbf");
+    EXPECT_TRUE(panel->IsVisible());  // a built panel shows; a new one does not
+    EXPECT_FALSE(TMenuMan(&box).IsVisible());
     ASSERT_NE(panel->GetBackground(), nullptr);
     EXPECT_EQ(panel->GetBackground()->Width, kScreenW);
 }
@@ -279,9 +281,11 @@ TEST_F(MenuTest, PressActsOnlyOnAFocusedItemStillEnabled) {
 
     // Hidden or inactive panels take nothing.
     panel->SetVisible(false);
+    EXPECT_FALSE(panel->IsVisible());
     EXPECT_FALSE(panel->MouseDown(MouseButton::Left, kAtCancel.x, kAtCancel.y));
     panel->Draw();
     panel->SetVisible(true);
+    EXPECT_TRUE(panel->IsVisible());
     panel->SetActive(false);
     EXPECT_FALSE(panel->HitTest(kOff.x, kOff.y));
     EXPECT_EQ(takeTrace(), Trace {});
