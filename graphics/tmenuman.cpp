@@ -292,7 +292,13 @@ bool TMenuMan::dragTo(int X, int Y, bool& moved) {
 bool TMenuMan::MouseMove(int X, int Y) {
     bool moved = false;
     if (DragItem != nullptr && !dragTo(X, Y, moved)) return true;
+    std::weak_ptr<const bool> alive = alive_;
     const bool focusChanged = HitTest(X, Y);
+    if (alive.expired()) return true;
+    // When the pointer leaves or enters the thumb, the hit test redraws the
+    // panel, which clears Dirty; the moved slider stays dirty all the same,
+    // so that the owner redraws what follows its position.
+    if (moved && DragItem != nullptr) DragItem->Dirty = true;
     return moved || focusChanged;
 }
 

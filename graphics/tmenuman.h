@@ -113,6 +113,8 @@ public:
 
     void SetVisible(bool value) { Visible = value; }
     void SetActive(bool value) { Active = value; }
+    // Owners ask before routing input to a panel, and save images record it.
+    bool IsVisible() const { return Visible; }
     void SetLocked(bool value);
     TDIBUnit* GetBackground() const { return Background; }
     void SetBackground(TDIBUnit* unit) { Background = unit; }

@@ -154,6 +154,8 @@ TEST_F(MenuTest, PictureNamesMakeItemsAndParts) {
     EXPECT_EQ(panel->GetNormalImage(6), nullptr);
     EXPECT_EQ(panel->GetItemName(-1), "");
     EXPECT_EQ(panel->MbfName, "Data\\menu.mbf");
+    EXPECT_TRUE(panel->IsVisible());  // a built panel shows; a new one does not
+    EXPECT_FALSE(TMenuMan(&box).IsVisible());
     ASSERT_NE(panel->GetBackground(), nullptr);
     EXPECT_EQ(panel->GetBackground()->Width, kScreenW);
 }
@@ -279,9 +281,11 @@ TEST_F(MenuTest, PressActsOnlyOnAFocusedItemStillEnabled) {
 
     // Hidden or inactive panels take nothing.
     panel->SetVisible(false);
+    EXPECT_FALSE(panel->IsVisible());
     EXPECT_FALSE(panel->MouseDown(MouseButton::Left, kAtCancel.x, kAtCancel.y));
     panel->Draw();
     panel->SetVisible(true);
+    EXPECT_TRUE(panel->IsVisible());
     panel->SetActive(false);
     EXPECT_FALSE(panel->HitTest(kOff.x, kOff.y));
     EXPECT_EQ(takeTrace(), Trace {});
@@ -481,6 +485,8 @@ TEST_F(MenuTest, SliderDragTable) {
             EXPECT_TRUE(panel->MouseMove(vertical ? c.press.x : s.pointer, vertical ? s.pointer : c.press.y));
             EXPECT_EQ(panel->GetPosition(c.item), s.position);
             EXPECT_EQ(panel->Item(c.item)->ThumbOffset, s.thumbOffset);
+            // Dirty even when the pointer left the thumb and the hit test redrew the panel.
+            EXPECT_TRUE(panel->IsDirty(c.item));
             const Trace t = takeTrace();
             const bool scrolled = std::find(t.begin(), t.end(), "scroll " + std::to_string(c.item)) != t.end();
             EXPECT_EQ(scrolled, s.thumbOffset != oldOffset);
@@ -562,6 +568,15 @@ TEST_F(MenuTest, HandlersMayDestroyThePanel) {
              m.HitTest(51, 101);
              m.MouseDown(MouseButton::Left, 51, 101);
              return m.MouseMove(51, 155);
+         }},
+        {"unfocus in drag", [&](auto& p) {
+             p->SetRangeMax(kBar, 20);
+             p->OnUnFocus = destroyer(p);
+         },
+         [](TMenuMan& m) {
+             m.HitTest(51, 101);
+             m.MouseDown(MouseButton::Left, 51, 101);
+             return m.MouseMove(51, 1000);  // the thumb stops at the track's end, the pointer leaves it
          }},
         {"itemless click", [&](auto& p) {
              p->Clear();
