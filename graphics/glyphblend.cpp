@@ -1,7 +1,6 @@
 #include "graphics/glyphblend.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/cpu.h"
 
@@ -100,11 +99,13 @@ SSSE3_FN __attribute__((always_inline)) inline void blendGroup(const GroupConsta
     }
 }
 
-// Whole groups of sixteen pixels go the vector way. The rest of a row is one
-// more group ending at the row's end, its lanes already drawn masked off (a
-// level of 0 gives back the pixel as it was); a row narrower than a group goes
-// through a scratch copy. Nothing is read or written past the row.
-SSSE3_FN void blendMap24SSSE3(const MapBlend& job, const TMulTable&) {
+// Whole groups of sixteen pixels go the vector way, the rest of a row the
+// scalar one, so nothing is read or written past the row.
+SSSE3_FN void blendMap24SSSE3(const MapBlend& job, const TMulTable& mul) {
+    if (job.w < 16) {
+        BlendMap24Scalar(job, mul);
+        return;
+    }
     GroupConstants g;
     g.spread[0] = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
     g.spread[1] = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
@@ -121,30 +122,12 @@ SSSE3_FN void blendMap24SSSE3(const MapBlend& job, const TMulTable&) {
     }
     g.edged = job.edge != nullptr;
     const __m128i all = _mm_set1_epi8(-1);
-    const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    if (job.w < 16) {
-        const auto n = static_cast<std::size_t>(job.w);
-        const __m128i keep = _mm_cmplt_epi8(lane, _mm_set1_epi8(static_cast<char>(job.w)));
-        alignas(16) std::uint8_t levels[16] = {};
-        std::uint8_t pixels[48] = {};
-        for (int r = 0; r < job.h; ++r) {
-            std::uint8_t* dst = job.dst + r * job.dstStep;
-            std::memcpy(levels, job.map + static_cast<std::ptrdiff_t>(r) * job.pitch, n);
-            std::memcpy(pixels, dst, 3 * n);
-            blendGroup(g, pixels, levels, keep);
-            std::memcpy(dst, pixels, 3 * n);
-        }
-        return;
-    }
     const int whole = job.w / 16 * 16;
-    const int last = job.w - 16;
-    // Lanes of the last group that the whole groups have drawn already.
-    const __m128i fresh = _mm_cmpgt_epi8(lane, _mm_set1_epi8(static_cast<char>(whole - last - 1)));
     for (int r = 0; r < job.h; ++r) {
         std::uint8_t* dst = job.dst + r * job.dstStep;
         const std::uint8_t* levels = job.map + static_cast<std::ptrdiff_t>(r) * job.pitch;
         for (int i = 0; i < whole; i += 16) blendGroup(g, dst + 3 * i, levels + i, all);
-        if (whole < job.w) blendGroup(g, dst + 3 * last, levels + last, fresh);
+        if (whole < job.w) blendRow24(dst + 3 * whole, levels + whole, job.w - whole, job.colour, job.edge, mul);
     }
 }
 
