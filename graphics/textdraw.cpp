@@ -134,16 +134,25 @@ int TDIBBox::BlendGlyphEdged(const plat::GlyphMetrics& metrics, TDIBUnit* target
     return blendMap(metrics, target, charHeight, x, y, true);
 }
 
-int TDIBBox::BlendGrayGlyph(const plat::GlyphMetrics& metrics, TDIBUnit* target, int x, int y) {
+TDIBBox::PlatformGlyphArea TDIBBox::platformGlyphArea(const plat::GlyphMetrics& metrics, TDIBUnit*& target, int x,
+                                                      int y) const {
     target = orBack(target);
     // The glyph's horizontal increment stands for the ascent.
-    const int px = x + metrics.OriginX;
+    PlatformGlyphArea area;
+    area.px = x + metrics.OriginX;
     const int py = y + metrics.CellIncX - metrics.OriginY;
-    std::uint8_t* origin = PixelAddress(target, px, py);
+    area.origin = PixelAddress(target, area.px, py);
+    if (!area.origin) return area;
+    area.drawable = drawableDepth(*target) && GlyphBits != nullptr;
+    area.w = std::min(metrics.BlackBoxX, target->Width - area.px);
+    area.h = std::min(metrics.BlackBoxY, target->Height - py);
+    return area;
+}
+
+int TDIBBox::BlendGrayGlyph(const plat::GlyphMetrics& metrics, TDIBUnit* target, int x, int y) {
+    const auto [origin, px, w, h, drawable] = platformGlyphArea(metrics, target, x, y);
     if (!origin) return -1;
-    if (!drawableDepth(*target) || GlyphBits == nullptr) return px;
-    const int w = std::min(metrics.BlackBoxX, target->Width - px);
-    const int h = std::min(metrics.BlackBoxY, target->Height - py);
+    if (!drawable) return px;
     const int pitch = plat::grayRowBytes(metrics.BlackBoxX);
     const TPaletteEntry& colour = Palette16[static_cast<std::size_t>(TextColorIndex & 15)];
     const int bpp = target->BytesPerPixel;
@@ -166,14 +175,9 @@ int TDIBBox::BlendGrayGlyph(const plat::GlyphMetrics& metrics, TDIBUnit* target,
 }
 
 int TDIBBox::DrawMonoGlyph(const plat::GlyphMetrics& metrics, TDIBUnit* target, int x, int y) {
-    target = orBack(target);
-    const int px = x + metrics.OriginX;
-    const int py = y + metrics.CellIncX - metrics.OriginY;
-    std::uint8_t* origin = PixelAddress(target, px, py);
+    const auto [origin, px, w, h, drawable] = platformGlyphArea(metrics, target, x, y);
     if (!origin) return -1;
-    if (!drawableDepth(*target) || GlyphBits == nullptr) return px;
-    const int w = std::min(metrics.BlackBoxX, target->Width - px);
-    const int h = std::min(metrics.BlackBoxY, target->Height - py);
+    if (!drawable) return px;
     const int pitch = plat::monoRowBytes(metrics.BlackBoxX);
     const TPaletteEntry& colour = Palette16[static_cast<std::size_t>(TextColorIndex & 15)];
     const int bpp = target->BytesPerPixel;
