@@ -161,8 +161,9 @@ AVX2_FN inline __m128i loadLevels(const std::uint8_t* p) {
     return _mm_min_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8(63));
 }
 
+// Only the first thirds 16-byte thirds of the 48 bytes are drawn.
 AVX2_FN inline void blendOutlinedGroup(const OutlinedConstants& g, std::uint8_t* dst, const std::uint8_t* levels,
-                                       std::ptrdiff_t rowStep) {
+                                       std::ptrdiff_t rowStep, int thirds) {
     const __m128i one = _mm_set1_epi8(1);
     // Right, below, left, above: the map pixel that lands here in each pass.
     const __m128i passes[5] = {loadLevels(levels - 1), loadLevels(levels - rowStep), loadLevels(levels + 1),
@@ -172,7 +173,7 @@ AVX2_FN inline void blendOutlinedGroup(const OutlinedConstants& g, std::uint8_t*
     for (const __m128i& lv : passes) any = _mm_or_si128(any, _mm_cmpgt_epi8(lv, one));
     if (_mm_movemask_epi8(any) == 0) return;
     __m256i d[3];
-    for (int k = 0; k < 3; ++k)
+    for (int k = 0; k < thirds; ++k)
         d[k] = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + 16 * k)));
     for (int p = 0; p < 5; ++p) {
         const __m128i covered = _mm_cmpgt_epi8(passes[p], one);
@@ -181,10 +182,10 @@ AVX2_FN inline void blendOutlinedGroup(const OutlinedConstants& g, std::uint8_t*
         // a lane left at alpha 0 gives its pixel back unchanged.
         const __m128i alpha = _mm_and_si128(_mm_slli_epi16(passes[p], 2), covered);
         const __m256i* colour = p < 4 ? g.outline : g.colour;
-        for (int k = 0; k < 3; ++k)
+        for (int k = 0; k < thirds; ++k)
             d[k] = blend16x16(_mm256_cvtepu8_epi16(_mm_shuffle_epi8(alpha, g.spread[k])), colour[k], d[k]);
     }
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < thirds; ++k) {
         __m128i out = _mm_packus_epi16(_mm256_castsi256_si128(d[k]), _mm256_extracti128_si256(d[k], 1));
         if (g.edged) {
             const __m128i r = _mm_shuffle_epi8(ring, g.spread[k]);
@@ -232,14 +233,14 @@ AVX2_FN void blendOutlined24AVX2(const OutlinedBlend& job, std::vector<std::uint
     for (int v = -1; v <= f.h; ++v) {
         std::uint8_t* dst = f.dst + static_cast<std::ptrdiff_t>(v) * f.dstStep - 3;
         const std::uint8_t* levels = scratch.data() + static_cast<std::size_t>((v + kBorder) * padPitch + kBorder - 1);
-        for (int i = 0; i < whole; i += 16) blendOutlinedGroup(g, dst + 3 * i, levels + i, padPitch);
+        for (int i = 0; i < whole; i += 16) blendOutlinedGroup(g, dst + 3 * i, levels + i, padPitch, 3);
         if (whole < width) {
             // The rest of the row through a copy, so nothing past it is
             // touched; its lanes past the row read empty levels in every pass.
             const auto bytes = static_cast<std::size_t>(3 * (width - whole));
             std::uint8_t pixels[48] = {};
             std::memcpy(pixels, dst + 3 * whole, bytes);
-            blendOutlinedGroup(g, pixels, levels + whole, padPitch);
+            blendOutlinedGroup(g, pixels, levels + whole, padPitch, static_cast<int>((bytes + 15) / 16));
             std::memcpy(dst + 3 * whole, pixels, bytes);
         }
     }
