@@ -257,6 +257,8 @@ public:
     // scratch grows to the largest glyph asked for.
     const std::uint8_t* GlyphBits = nullptr;
     std::vector<std::uint8_t> GlyphBuffer = std::vector<std::uint8_t>(4096);
+    // Work space of the one-pass outlined blend.
+    std::vector<std::uint8_t> OutlineScratch;
     // Subtracted from a layout's Y by DrawString; nothing sets it.
     int StringYOffset = 0;
 
@@ -290,6 +292,18 @@ public:
 private:
     // Text drawing helpers (textdraw.cpp).
     int blendMap(const plat::GlyphMetrics& metrics, TDIBUnit* target, int charHeight, int x, int y, bool edged);
+    // Where a platform glyph of DrawString lands: origin null when its first
+    // pixel is outside the target; w and h cut to the target.
+    struct PlatformGlyphArea {
+        std::uint8_t* origin = nullptr;
+        int px = 0;
+        int w = 0;
+        int h = 0;
+        bool drawable = false;
+    };
+    PlatformGlyphArea platformGlyphArea(const plat::GlyphMetrics& metrics, TDIBUnit*& target, int x, int y) const;
+    bool blendOutlinedAtOnce(const tagTXTLAYOUT& layout, const plat::GlyphMetrics& metrics, TDIBUnit& target, int x,
+                             int y);
     void drawPlainChar(TDIBUnit& target, plat::Font& font, std::uint16_t code, int x, int y, const TPaletteEntry& colour);
     bool fetchGlyph(plat::Font& font, std::uint16_t code, plat::GlyphFormat format, plat::GlyphMetrics& metrics, int size);
 

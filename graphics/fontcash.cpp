@@ -186,18 +186,18 @@ void TFontCash::renderSupersampled(const plat::GlyphMetrics& source, plat::Glyph
         const std::uint8_t* bottom = top + workPitch;
         std::uint8_t* row = map.data() + static_cast<std::size_t>(r * pitch);
         const std::uint8_t* above = row - pitch;
-        // The average of each 2 x 2 block through the gamma table (at most 63).
+        // The average of each 2 x 2 block through the gamma table (at most
+        // 63), and the ring, only right of and below the ink: an empty pixel
+        // whose left neighbour (column 0 is always empty) or upper neighbour
+        // is covered. Marking a pixel 1 never makes its right neighbour
+        // covered, so marking as the row is made is the same as testing the
+        // levels of the finished row.
         for (int c = 1; c <= CellWidth; ++c) {
             const int k = 2 * (c - 1);
             const int s = top[k] + top[k + 1] + bottom[k] + bottom[k + 1];
-            row[c] = Gamma_[static_cast<std::size_t>(std::min(s / 4, plat::kGrayLevels))];
+            const std::uint8_t v = Gamma_[static_cast<std::size_t>(std::min(s / 4, plat::kGrayLevels))];
+            row[c] = v != 0 || (row[c - 1] <= 1 && above[c] <= 1) ? v : 1;
         }
-        // The ring, only right of and below the ink: an empty pixel whose left
-        // neighbour (column 0 is always empty) or upper neighbour is covered.
-        // Marking a pixel 1 never makes its right neighbour covered, so one
-        // pass in place is the same as testing the levels before marking.
-        for (int c = 1; c <= CellWidth; ++c)
-            if (row[c] == 0 && (row[c - 1] > 1 || above[c] > 1)) row[c] = 1;
     }
     metrics.BlackBoxX = mapW;
     metrics.BlackBoxY = mapH;

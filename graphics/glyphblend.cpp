@@ -1,6 +1,7 @@
 #include "graphics/glyphblend.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/cpu.h"
 
@@ -131,8 +132,129 @@ SSSE3_FN void blendMap24SSSE3(const MapBlend& job, const TMulTable& mul) {
     }
 }
 
+#define AVX2_FN __attribute__((target("avx2")))
+
+// Mul[a][c] + Mul[255 - a][d] over sixteen 16-bit lanes.
+AVX2_FN inline __m256i blend16x16(__m256i a, __m256i c, __m256i d) {
+    const __m256i k127 = _mm256_set1_epi16(127);
+    const __m256i k8081 = _mm256_set1_epi16(static_cast<short>(0x8081));
+    // t / 255 = (t x 0x8081) >> 23 for every 16-bit t.
+    const __m256i mine = _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(a, c), k127), k8081), 7);
+    const __m256i theirs = _mm256_srli_epi16(
+        _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(_mm256_set1_epi16(255), a), d), k127),
+                           k8081),
+        7);
+    return _mm256_add_epi16(mine, theirs);
+}
+
+// The five passes over sixteen pixels (48 bytes at dst). levels points at the
+// padded level copy, at the group's first pixel; rowStep is its pitch.
+struct OutlinedConstants {
+    __m128i spread[3];
+    __m256i outline[3];
+    __m256i colour[3];
+    __m128i edges[3];
+    bool edged;
+};
+
+AVX2_FN inline __m128i loadLevels(const std::uint8_t* p) {
+    return _mm_min_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8(63));
+}
+
+// Only the first thirds 16-byte thirds of the 48 bytes are drawn.
+AVX2_FN inline void blendOutlinedGroup(const OutlinedConstants& g, std::uint8_t* dst, const std::uint8_t* levels,
+                                       std::ptrdiff_t rowStep, int thirds) {
+    const __m128i one = _mm_set1_epi8(1);
+    // Right, below, left, above: the map pixel that lands here in each pass.
+    const __m128i passes[5] = {loadLevels(levels - 1), loadLevels(levels - rowStep), loadLevels(levels + 1),
+                               loadLevels(levels + rowStep), loadLevels(levels)};
+    const __m128i ring = g.edged ? _mm_cmpeq_epi8(passes[4], one) : _mm_setzero_si128();
+    __m128i any = ring;
+    for (const __m128i& lv : passes) any = _mm_or_si128(any, _mm_cmpgt_epi8(lv, one));
+    if (_mm_movemask_epi8(any) == 0) return;
+    __m256i d[3];
+    for (int k = 0; k < thirds; ++k)
+        d[k] = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + 16 * k)));
+    for (int p = 0; p < 5; ++p) {
+        const __m128i covered = _mm_cmpgt_epi8(passes[p], one);
+        if (_mm_movemask_epi8(covered) == 0) continue;
+        // Levels are at most 63, so four times a level stays inside its byte;
+        // a lane left at alpha 0 gives its pixel back unchanged.
+        const __m128i alpha = _mm_and_si128(_mm_slli_epi16(passes[p], 2), covered);
+        const __m256i* colour = p < 4 ? g.outline : g.colour;
+        for (int k = 0; k < thirds; ++k)
+            d[k] = blend16x16(_mm256_cvtepu8_epi16(_mm_shuffle_epi8(alpha, g.spread[k])), colour[k], d[k]);
+    }
+    for (int k = 0; k < thirds; ++k) {
+        __m128i out = _mm_packus_epi16(_mm256_castsi256_si128(d[k]), _mm256_extracti128_si256(d[k], 1));
+        if (g.edged) {
+            const __m128i r = _mm_shuffle_epi8(ring, g.spread[k]);
+            out = _mm_or_si128(_mm_and_si128(r, g.edges[k]), _mm_andnot_si128(r, out));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16 * k), out);
+    }
+}
+
+AVX2_FN void blendOutlined24AVX2(const OutlinedBlend& job, std::vector<std::uint8_t>& scratch) {
+    const MapBlend& f = job.face;
+    if (f.w <= 0 || f.h <= 0) return;
+    // The levels with two empty rows and columns around them and room for a
+    // whole group past the right end, so every load stays inside.
+    constexpr int kBorder = 2;
+    const int padPitch = (f.w + 2 * kBorder + 16 + 15) & ~15;
+    const int padRows = f.h + 2 * kBorder;
+    scratch.assign(static_cast<std::size_t>(padPitch) * static_cast<std::size_t>(padRows), 0);
+    for (int r = 0; r < f.h; ++r)
+        std::memcpy(scratch.data() + static_cast<std::size_t>((r + kBorder) * padPitch + kBorder),
+                    f.map + static_cast<std::ptrdiff_t>(r) * f.pitch, static_cast<std::size_t>(f.w));
+
+    OutlinedConstants g;
+    g.spread[0] = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+    g.spread[1] = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+    g.spread[2] = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+    alignas(16) std::uint8_t outlineBytes[48];
+    alignas(16) std::uint8_t colourBytes[48];
+    alignas(16) std::uint8_t edgeBytes[48] = {};
+    for (int k = 0; k < 48; ++k) {
+        outlineBytes[k] = job.outline[k % 3];
+        colourBytes[k] = f.colour[k % 3];
+        if (f.edge) edgeBytes[k] = f.edge[k % 3];
+    }
+    for (int k = 0; k < 3; ++k) {
+        g.outline[k] = _mm256_cvtepu8_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(outlineBytes + 16 * k)));
+        g.colour[k] = _mm256_cvtepu8_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(colourBytes + 16 * k)));
+        g.edges[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(edgeBytes + 16 * k));
+    }
+    g.edged = f.edge != nullptr;
+
+    // The area drawn: the map and one pixel around it.
+    const int width = f.w + 2;
+    const int whole = width / 16 * 16;
+    for (int v = -1; v <= f.h; ++v) {
+        std::uint8_t* dst = f.dst + static_cast<std::ptrdiff_t>(v) * f.dstStep - 3;
+        const std::uint8_t* levels = scratch.data() + static_cast<std::size_t>((v + kBorder) * padPitch + kBorder - 1);
+        for (int i = 0; i < whole; i += 16) blendOutlinedGroup(g, dst + 3 * i, levels + i, padPitch, 3);
+        if (whole < width) {
+            // The rest of the row through a copy, so nothing past it is
+            // touched; its lanes past the row read empty levels in every pass.
+            const auto bytes = static_cast<std::size_t>(3 * (width - whole));
+            std::uint8_t pixels[48] = {};
+            std::memcpy(pixels, dst + 3 * whole, bytes);
+            blendOutlinedGroup(g, pixels, levels + whole, padPitch, static_cast<int>((bytes + 15) / 16));
+            std::memcpy(dst + 3 * whole, pixels, bytes);
+        }
+    }
+}
+
 }  // namespace
 #endif
+
+OutlinedKernel BlendOutlined24Vector() {
+#if GLYPHBLEND_X86
+    if (plat::cpuFeatures().avx2) return blendOutlined24AVX2;
+#endif
+    return nullptr;
+}
 
 Kernel BlendMap24Vector() {
 #if GLYPHBLEND_X86

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "graphics/pixelrows.h"
 
@@ -28,6 +29,22 @@ struct MapBlend {
 };
 
 using Kernel = void (*)(const MapBlend& job, const TMulTable& mul);
+
+// An outlined character in one pass over its pixels: the map blended in the
+// outline colour one pixel right of, below, left of and above its place, in
+// that order, then in colour at its place (edge as for MapBlend), giving the
+// bytes of those five blends done one after the other. dst is the map's
+// top-left pixel; the caller makes sure the map with a one-pixel border
+// around it lies inside the target. scratch is work space the kernel sizes.
+struct OutlinedBlend {
+    MapBlend face;
+    const std::uint8_t* outline = nullptr;
+};
+
+using OutlinedKernel = void (*)(const OutlinedBlend& job, std::vector<std::uint8_t>& scratch);
+
+// Null when the processor lacks AVX2.
+OutlinedKernel BlendOutlined24Vector();
 
 void BlendMap24Scalar(const MapBlend& job, const TMulTable& mul);
 // Null when the processor lacks SSSE3.

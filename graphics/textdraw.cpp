@@ -92,6 +92,40 @@ int TDIBBox::blendMap(const plat::GlyphMetrics& metrics, TDIBUnit* target, int c
     return px;
 }
 
+bool TDIBBox::blendOutlinedAtOnce(const tagTXTLAYOUT& layout, const plat::GlyphMetrics& metrics, TDIBUnit& target,
+                                  int x, int y) {
+    // The five blends of an outlined character in one pass over its pixels,
+    // when none of them is clipped: the map and a pixel around it lie inside
+    // the target. Anything else goes the blend-by-blend way.
+    static const glyphblend::OutlinedKernel kernel = glyphblend::BlendOutlined24Vector();
+    if (!kernel || target.BytesPerPixel != 3 || GlyphBits == nullptr) return false;
+    const int px = x + metrics.OriginX;
+    const int py = y + layout.CharHeight - metrics.OriginY;
+    const int w = metrics.BlackBoxX;
+    const int h = metrics.BlackBoxY;
+    if (w <= 0 || h <= 0 || px < 1 || py < 1 || px + w + 1 > target.Width || py + h + 1 > target.Height) return false;
+    if (&target == BackBuffer.get()) {
+        target.AddDirty(px + 1, py, w + 1, h + 1);
+        target.AddDirty(px, py + 1, w + 1, h + 1);
+        target.AddDirty(px - 1, py, w + 1, h + 1);
+        target.AddDirty(px, py - 1, w + 1, h + 1);
+        target.AddDirty(px, py, w + 1, h + 1);
+    }
+    const TPaletteEntry& outline = Palette16[static_cast<std::size_t>(layout.OutlineColorIndex & 15)];
+    const TPaletteEntry& colour = Palette16[static_cast<std::size_t>(layout.ColorIndex & 15)];
+    const TPaletteEntry& edge = Palette16[static_cast<std::size_t>(layout.EdgeColorIndex & 15)];
+    const std::uint8_t outlineBytes[3] = {outline.Blue, outline.Green, outline.Red};
+    const std::uint8_t colourBytes[3] = {colour.Blue, colour.Green, colour.Red};
+    const std::uint8_t edgeBytes[3] = {edge.Blue, edge.Green, edge.Red};
+    if (TextEdgeColour) EdgeColorIndex = layout.EdgeColorIndex;
+    TextColorIndex = layout.ColorIndex;
+    kernel({{PixelAddress(&target, px, py), -static_cast<std::ptrdiff_t>(target.Stride), GlyphBits,
+             plat::grayRowBytes(w), w, h, colourBytes, TextEdgeColour ? edgeBytes : nullptr},
+            outlineBytes},
+           OutlineScratch);
+    return true;
+}
+
 int TDIBBox::BlendGlyph(const plat::GlyphMetrics& metrics, TDIBUnit* target, int charHeight, int x, int y) {
     return blendMap(metrics, target, charHeight, x, y, false);
 }
@@ -100,16 +134,25 @@ int TDIBBox::BlendGlyphEdged(const plat::GlyphMetrics& metrics, TDIBUnit* target
     return blendMap(metrics, target, charHeight, x, y, true);
 }
 
-int TDIBBox::BlendGrayGlyph(const plat::GlyphMetrics& metrics, TDIBUnit* target, int x, int y) {
+TDIBBox::PlatformGlyphArea TDIBBox::platformGlyphArea(const plat::GlyphMetrics& metrics, TDIBUnit*& target, int x,
+                                                      int y) const {
     target = orBack(target);
     // The glyph's horizontal increment stands for the ascent.
-    const int px = x + metrics.OriginX;
+    PlatformGlyphArea area;
+    area.px = x + metrics.OriginX;
     const int py = y + metrics.CellIncX - metrics.OriginY;
-    std::uint8_t* origin = PixelAddress(target, px, py);
+    area.origin = PixelAddress(target, area.px, py);
+    if (!area.origin) return area;
+    area.drawable = drawableDepth(*target) && GlyphBits != nullptr;
+    area.w = std::min(metrics.BlackBoxX, target->Width - area.px);
+    area.h = std::min(metrics.BlackBoxY, target->Height - py);
+    return area;
+}
+
+int TDIBBox::BlendGrayGlyph(const plat::GlyphMetrics& metrics, TDIBUnit* target, int x, int y) {
+    const auto [origin, px, w, h, drawable] = platformGlyphArea(metrics, target, x, y);
     if (!origin) return -1;
-    if (!drawableDepth(*target) || GlyphBits == nullptr) return px;
-    const int w = std::min(metrics.BlackBoxX, target->Width - px);
-    const int h = std::min(metrics.BlackBoxY, target->Height - py);
+    if (!drawable) return px;
     const int pitch = plat::grayRowBytes(metrics.BlackBoxX);
     const TPaletteEntry& colour = Palette16[static_cast<std::size_t>(TextColorIndex & 15)];
     const int bpp = target->BytesPerPixel;
@@ -132,14 +175,9 @@ int TDIBBox::BlendGrayGlyph(const plat::GlyphMetrics& metrics, TDIBUnit* target,
 }
 
 int TDIBBox::DrawMonoGlyph(const plat::GlyphMetrics& metrics, TDIBUnit* target, int x, int y) {
-    target = orBack(target);
-    const int px = x + metrics.OriginX;
-    const int py = y + metrics.CellIncX - metrics.OriginY;
-    std::uint8_t* origin = PixelAddress(target, px, py);
+    const auto [origin, px, w, h, drawable] = platformGlyphArea(metrics, target, x, y);
     if (!origin) return -1;
-    if (!drawableDepth(*target) || GlyphBits == nullptr) return px;
-    const int w = std::min(metrics.BlackBoxX, target->Width - px);
-    const int h = std::min(metrics.BlackBoxY, target->Height - py);
+    if (!drawable) return px;
     const int pitch = plat::monoRowBytes(metrics.BlackBoxX);
     const TPaletteEntry& colour = Palette16[static_cast<std::size_t>(TextColorIndex & 15)];
     const int bpp = target->BytesPerPixel;
@@ -217,6 +255,10 @@ int TDIBBox::DrawChar(tagTXTLAYOUT* layout, std::uint16_t code) {
             return 0;
         }
         const int h0 = layout->CharHeight;
+        if (TextOutline && blendOutlinedAtOnce(*layout, m, *target, x, y)) {
+            layout->CursorX += advance;
+            return advance;
+        }
         if (TextOutline) {
             TextColorIndex = layout->OutlineColorIndex;
             BlendGlyph(m, target, h0, x + 1, y);

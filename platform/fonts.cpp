@@ -54,12 +54,21 @@ void packLevels(GlyphFormat format, int w, int h, const std::uint8_t* levels, in
 
 // ---------------------------------------------------------------- FreeType
 
-// FreeType's 256 coverage levels to 65: v x 64 / 255, rounded.
-const std::array<std::uint8_t, 256> kGrayLevelOf = [] {
-    std::array<std::uint8_t, 256> table {};
-    for (int v = 0; v < 256; ++v) table[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>((v * kGrayLevels + 127) / 255);
-    return table;
-}();
+// FreeType's 256 coverage levels to 65: v x 64 / 255, rounded, which for
+// every byte is (v + 2) >> 2 = (v >> 2) + bit 1 of v. Eight pixels at a time,
+// no byte carrying into the next.
+void grayLevelsOf(const std::uint8_t* src, std::uint8_t* dst, int count) {
+    constexpr std::uint64_t kLow6 = 0x3F3F3F3F3F3F3F3Full;
+    constexpr std::uint64_t kBit0 = 0x0101010101010101ull;
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        std::uint64_t v = 0;
+        std::memcpy(&v, src + x, 8);
+        v = ((v >> 2) & kLow6) + ((v >> 1) & kBit0);
+        std::memcpy(dst + x, &v, 8);
+    }
+    for (; x < count; ++x) dst[x] = static_cast<std::uint8_t>((src[x] >> 2) + ((src[x] >> 1) & 1));
+}
 
 struct FreeTypeLibrary {
     FT_Library library = nullptr;
@@ -185,9 +194,8 @@ private:
             const int pitch = grayRowBytes(w);
             lastBitmap_.assign(static_cast<std::size_t>(pitch) * static_cast<std::size_t>(h), 0);
             for (int y = 0; y < h; ++y) {
-                const std::uint8_t* src = bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch;
-                std::uint8_t* dst = &lastBitmap_[static_cast<std::size_t>(y * pitch)];
-                for (int x = 0; x < w; ++x) dst[x] = kGrayLevelOf[src[x]];
+                grayLevelsOf(bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch,
+                             &lastBitmap_[static_cast<std::size_t>(y * pitch)], w);
             }
         } else {
             const int pitch = monoRowBytes(w);

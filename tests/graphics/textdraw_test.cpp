@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -103,6 +104,53 @@ TEST_F(DrawTest, OutlineAndEdgeUseTheirPaletteIndices) {
         EXPECT_EQ(pixelAt(back, ix + dx, iy + dy), paletteColour(8));
     EXPECT_TRUE(isBlack(back, ix + 1, iy + 1));  // the outline blends paint no ring
     EXPECT_EQ(box.EdgeColorIndex, 8);
+}
+
+// An outlined character, drawn at once where nothing is clipped and blend by
+// blend at the buffer's edges, gives the bytes and the dirty area of its five
+// blends done one after the other, over a background that is not black.
+TEST_F(DrawTest, OutlinedCharacterIsItsFiveBlends) {
+    Glyph g;
+    g.Metrics = {19, 3, 0, 19, 20, 0};
+    for (int i = 0; i < 19 * 3; ++i) g.Levels.push_back(static_cast<std::uint8_t>(i * 37 % 65));
+    fake.setGlyph(24, kKana, g);
+    box.TextOutline = true;
+    tagTXTLAYOUT& l = layout(24, 0, 0);
+    l.ColorIndex = 2;
+    for (const bool edged : {false, true}) {
+        // Inside, then one pixel short of the left and top edges, then at the right edge.
+        for (auto [cx, cy] : {std::pair {30, 20}, {0, 4}, {96 - 19, 10}}) {
+            SCOPED_TRACE(testing::Message() << "edged " << edged << " at " << cx << "," << cy);
+            box.TextEdgeColour = edged;
+            for (int i = 0; i < back.Stride * back.Height; ++i) back.Bits[i] = static_cast<std::uint8_t>(i * 7);
+            const std::vector<std::uint8_t> before(back.Bits, back.Bits + back.Stride * back.Height);
+            l.CursorX = cx;
+            l.CursorY = cy;
+            back.ResetDirty();
+            bind(l);
+            box.DrawChar(&l, kKana);
+            box.RestoreLayoutFont(&l);
+            const std::array<int, 4> dirty {back.MinX, back.MinY, back.MaxX, back.MaxY};
+
+            back.ResetDirty();
+            std::vector<std::uint8_t> drawn(back.Bits, back.Bits + back.Stride * back.Height);
+            std::memcpy(back.Bits, before.data(), before.size());
+            plat::GlyphMetrics m;
+            box.GlyphBits = l.Cache->GetGlyph(kKana, m);
+            const int y = cy - l.Descent;
+            box.TextColorIndex = l.OutlineColorIndex;
+            for (auto [dx, dy] : {std::pair {1, 0}, {0, 1}, {-1, 0}, {0, -1}})
+                box.BlendGlyph(m, &back, l.CharHeight, cx + dx, y + dy);
+            box.TextColorIndex = l.ColorIndex;
+            box.EdgeColorIndex = l.EdgeColorIndex;
+            if (edged)
+                box.BlendGlyphEdged(m, &back, l.CharHeight, cx, y);
+            else
+                box.BlendGlyph(m, &back, l.CharHeight, cx, y);
+            EXPECT_TRUE(std::equal(drawn.begin(), drawn.end(), back.Bits));
+            EXPECT_EQ(dirty, (std::array<int, 4> {back.MinX, back.MinY, back.MaxX, back.MaxY}));
+        }
+    }
 }
 
 TEST_F(DrawTest, BlendGlyphEdgesAndClipping) {
