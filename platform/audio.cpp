@@ -95,6 +95,8 @@ void SoundBuffer::play(bool looping) {
         looping_ = looping;
         if (playing_ || frames_ == 0) return;
         playing_ = true;
+        if (cursorSignalled_) return;
+        cursorSignalled_ = true;
         const auto cursor = static_cast<std::uint32_t>(static_cast<std::size_t>(position_) * format_.blockAlign());
         for (const auto& p : positions_)
             if (p.offset == cursor) toSignal.push_back(p.event);
@@ -151,6 +153,7 @@ void SoundBuffer::setNotifications(std::shared_ptr<EventGroup> events, std::vect
     std::lock_guard lock(mixer_.mutex_);
     events_ = std::move(events);
     positions_ = std::move(positions);
+    cursorSignalled_ = false;
 }
 
 void SoundBuffer::signalAt(std::uint32_t from, std::uint32_t to) {
@@ -253,6 +256,7 @@ void SoundBuffer::mixInto(std::int32_t* out, int frames) {
             if (!looping_) {
                 position_ = 0.0;
                 playing_ = false;
+                cursorSignalled_ = false;  // a new play starts afresh
                 signalStop();
                 return;
             }
@@ -261,6 +265,7 @@ void SoundBuffer::mixInto(std::int32_t* out, int frames) {
         } else {
             signalAt(segStart, static_cast<std::uint32_t>(static_cast<std::size_t>(position_) * align));
         }
+        cursorSignalled_ = true;
     }
 }
 

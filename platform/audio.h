@@ -81,7 +81,9 @@ public:
     void clear() { fillSilence(0, size()); }
 
     // Starts from the current position; a playing buffer only takes the new
-    // looping mode. A notification at the start position is signalled at once.
+    // looping mode. A notification at the start position is signalled at
+    // once, unless this play already signalled it there (a resume where the
+    // buffer was stopped).
     void play(bool looping);
     // Stops where it is and signals the stop notifications.
     void stop();
@@ -111,6 +113,9 @@ private:
     double position_ = 0.0;  // in source frames
     bool playing_ = false;
     bool looping_ = false;
+    // The notifications at the current position have been signalled: the
+    // mix passed them, or a start there did.
+    bool cursorSignalled_ = false;
     float gain_ = 1.0f;
     int attenuation_ = 0;
     std::vector<int> volumeHistory_;

@@ -274,8 +274,9 @@ void TSoundChannel::FadeThreadProc() {
             level = target;
             last = true;
         }
-        fadeLevel_ = static_cast<int>(level);
         ApplyLevel(static_cast<int>(std::int64_t{volume_} * level / 100));
+        // Published once applied: who sees the level hears it.
+        fadeLevel_ = static_cast<int>(level);
         if (last) break;
         std::unique_lock lock(fadeMutex_);
         if (fadeWake_.wait_for(lock, period, [&] { return fadeCancel_; })) return;

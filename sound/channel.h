@@ -51,6 +51,7 @@ public:
     // Fades from one level to another by step percent of the volume per
     // fade tick; a fade that ends at 0 stops the channel. Replaces a running fade.
     std::int32_t StartFade(int from, int to, int step);
+    // The fade's level, from when the channel's volume has taken it.
     int FadeLevel() const { return fadeLevel_; }
 
     // Pauses a playing channel (buffer stopped, thread kept), or resumes it.

@@ -282,10 +282,13 @@ std::int32_t ChannelSource::ReadRegion(std::span<std::uint8_t> dst) {
     }
 }
 
+// A pass ends with its last byte, also when that byte fills the region: the
+// sound is then over with this region, not with the next.
 std::int32_t ChannelSource::ReadPlain(std::span<std::uint8_t> dst) {
     std::size_t written = 0;
-    while (written < dst.size()) {
+    for (;;) {
         if (bytesLeft_ > 0) {
+            if (written == dst.size()) break;
             const std::size_t want = static_cast<std::size_t>(
                 std::min<std::int64_t>({static_cast<std::int64_t>(dst.size() - written), kReadBufBytes, bytesLeft_}));
             const std::int64_t got = file_.read(dst.data() + written, want);
@@ -309,8 +312,9 @@ std::int32_t ChannelSource::ReadPlain(std::span<std::uint8_t> dst) {
 
 std::int32_t ChannelSource::ReadConverted(std::span<std::uint8_t> dst) {
     std::size_t written = 0;
-    while (written < dst.size()) {
+    for (;;) {
         if (pendingPos_ < converted_.size()) {
+            if (written == dst.size()) break;
             const std::size_t n = std::min(converted_.size() - pendingPos_, dst.size() - written);
             std::memcpy(dst.data() + written, converted_.data() + pendingPos_, n);
             pendingPos_ += n;
@@ -320,6 +324,7 @@ std::int32_t ChannelSource::ReadConverted(std::span<std::uint8_t> dst) {
         converted_.clear();
         pendingPos_ = 0;
         if (bytesLeft_ > 0 && converter_) {
+            if (written == dst.size()) break;
             const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(
                 static_cast<std::int64_t>(readBuf_.size()), bytesLeft_));
             const std::int64_t got = file_.read(readBuf_.data(), want);
@@ -339,6 +344,7 @@ std::int32_t ChannelSource::ReadConverted(std::span<std::uint8_t> dst) {
         if (!EndOfPass()) {
             std::memset(dst.data() + written, outFormat_.silenceByte(), dst.size() - written);
             written = dst.size();
+            break;
         }
     }
     return static_cast<std::int32_t>(written);

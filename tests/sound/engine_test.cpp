@@ -233,6 +233,31 @@ TEST_F(EngineTest, VoiceReportsPlayingUntilItEnds) {
     EXPECT_FALSE(e->IsVoicePlaying());
 }
 
+TEST_F(EngineTest, StreamWhoseDataEndsWithARefillEndsWithItsLastHalf) {
+    // Three whole seconds: the third fills the refill at 1 s exactly. The
+    // half of silence after it is the last, as for any other length.
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    } cases[] = {
+        {"pcm", tools::writeWavePcm(2, 44100, 16, tools::sineTone(2, 44100, 3.0, 440, 440, kTone))},
+        {"mu-law", tools::writeWaveMuLaw(2, 44100, tools::sineTone(2, 44100, 3.0, 440, 440, kTone))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualEngine e;
+        const auto path = files.write("v.wav", c.bytes);
+        const auto size = static_cast<int>(c.bytes.size());
+        ASSERT_EQ(e->PlayVoice(path.c_str(), 0, size, 100), srOk);
+        ASSERT_TRUE(e->Voice()->Streaming());
+        const auto mix = e.render(2.9);
+        EXPECT_NEAR(toneLevel(mix, 0, 440, frames(2.5), frames(0.35)), kTone, 0.03);
+        EXPECT_TRUE(e->IsVoicePlaying());
+        e.render(0.6);
+        EXPECT_FALSE(e->IsVoicePlaying()) << "ended with its data at 3 s";
+    }
+}
+
 TEST_F(EngineTest, StaticSoundsLoadPlayAndUnload) {
     ManualEngine e;
     const auto click = wav("click.wav", 1, 44100, 16, 0.2, 880);

@@ -231,6 +231,22 @@ TEST_F(MusicTest, QuickPausesAndResumesKeepTheStreamServed) {
     EXPECT_EQ(peak(e.render(0.3), 0, frames(0.3)), 0);
 }
 
+TEST_F(MusicTest, ResumingWhereTheStartWasSignalledRefillsNoHalfTwice) {
+    // Paused and resumed before the first frame: the start's notification
+    // was served once, at play; a second would overwrite the first half
+    // before it plays and leave every later refill on the half that plays.
+    ASSERT_EQ(e->PlayWSM(3), srOk);
+    e.render(0.0);  // the thread has served the start
+    e->PauseWSM();
+    e.render(0.0);
+    e->PauseWSM();
+    ASSERT_FALSE(e->Music()->IsPaused());
+    const auto mix = e.render(4.5);
+    EXPECT_NEAR(toneLevel(mix, 0, 330, frames(0.05), frames(1.1)), kTone, 0.03);
+    EXPECT_NEAR(toneLevel(mix, 0, 660, frames(1.25), frames(0.9)), kTone, 0.03);
+    EXPECT_EQ(peak(mix, frames(2.21), frames(2.2)), 0);
+}
+
 TEST_F(MusicTest, LoadingAnotherFileKeepsThePlayingTrackWhole) {
     ASSERT_EQ(e->PlayWSM(3), srOk);
     e.render(0.5);
