@@ -49,6 +49,16 @@ inline void damage(std::vector<std::uint8_t>& file, FuzzedDataProvider& in) {
     if (in.ConsumeBool()) file.resize(file.size() / 2);
 }
 
+// The input itself, or a well-formed file that make builds from the input and
+// the rest of the input then damages.
+template <typename MakeWellFormed>
+std::vector<std::uint8_t> rawOrDamaged(FuzzedDataProvider& in, MakeWellFormed&& make) {
+    if (in.ConsumeBool()) return in.ConsumeRemainingBytes<std::uint8_t>();
+    std::vector<std::uint8_t> file = make(in);
+    damage(file, in);
+    return file;
+}
+
 inline InputFile& inputFile() {
     static InputFile file;
     return file;

@@ -34,13 +34,7 @@ std::vector<std::uint8_t> wellFormedWave(FuzzedDataProvider& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
-    std::vector<std::uint8_t> file;
-    if (in.ConsumeBool()) {
-        file = in.ConsumeRemainingBytes<std::uint8_t>();
-    } else {
-        file = wellFormedWave(in);
-        fuzz::damage(file, in);
-    }
+    const std::vector<std::uint8_t> file = fuzz::rawOrDamaged(in, wellFormedWave);
     fuzz::inputFile().write(file.data(), file.size());
 
     ondari::ChannelSource source;

@@ -34,13 +34,7 @@ std::vector<std::uint8_t> wellFormedWsm(FuzzedDataProvider& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
-    std::vector<std::uint8_t> file;
-    if (in.ConsumeBool()) {
-        file = in.ConsumeRemainingBytes<std::uint8_t>();
-    } else {
-        file = wellFormedWsm(in);
-        fuzz::damage(file, in);
-    }
+    const std::vector<std::uint8_t> file = fuzz::rawOrDamaged(in, wellFormedWsm);
     fuzz::inputFile().write(file.data(), file.size());
     const std::string& path = fuzz::inputFile().path();
 
