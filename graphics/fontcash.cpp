@@ -55,10 +55,19 @@ void TFontCash::RebuildPool() {
     }
     Head = Entries.empty() ? nullptr : &Entries.front();
     Tail = Entries.empty() ? nullptr : &Entries.back();
-    ClearSlots();
+    // The old entries are gone, so every slot is cleared, not only theirs.
+    std::fill(Slots.begin(), Slots.end(), nullptr);
 }
 
-void TFontCash::ClearSlots() { std::fill(Slots.begin(), Slots.end(), nullptr); }
+void TFontCash::ClearSlots() {
+    // A slot only ever points at an entry that holds its code, so clearing
+    // the slots of the entries is clearing them all, at a fraction of the cost.
+    for (tagGLYPHENTRY& e : Entries) {
+        if (e.Code == 0) continue;
+        const int slot = SlotOf(e.Code);
+        if (slot >= 0 && Slots[static_cast<std::size_t>(slot)] == &e) Slots[static_cast<std::size_t>(slot)] = nullptr;
+    }
+}
 
 int TFontCash::SlotOf(std::uint16_t code) {
     if (code <= 0x100) return code;
