@@ -4,6 +4,11 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define FONTCASH_SSE2 1
+#endif
+
 namespace {
 
 constexpr int kMaxLevel = 63;
@@ -55,10 +60,19 @@ void TFontCash::RebuildPool() {
     }
     Head = Entries.empty() ? nullptr : &Entries.front();
     Tail = Entries.empty() ? nullptr : &Entries.back();
-    ClearSlots();
+    // The old entries are gone, so every slot is cleared, not only theirs.
+    std::fill(Slots.begin(), Slots.end(), nullptr);
 }
 
-void TFontCash::ClearSlots() { std::fill(Slots.begin(), Slots.end(), nullptr); }
+void TFontCash::ClearSlots() {
+    // A slot only ever points at an entry that holds its code, so clearing
+    // the slots of the entries is clearing them all, at a fraction of the cost.
+    for (tagGLYPHENTRY& e : Entries) {
+        if (e.Code == 0) continue;
+        const int slot = SlotOf(e.Code);
+        if (slot >= 0 && Slots[static_cast<std::size_t>(slot)] == &e) Slots[static_cast<std::size_t>(slot)] = nullptr;
+    }
+}
 
 int TFontCash::SlotOf(std::uint16_t code) {
     if (code <= 0x100) return code;
@@ -186,17 +200,36 @@ void TFontCash::renderSupersampled(const plat::GlyphMetrics& source, plat::Glyph
         const std::uint8_t* bottom = top + workPitch;
         std::uint8_t* row = map.data() + static_cast<std::size_t>(r * pitch);
         const std::uint8_t* above = row - pitch;
-        // The average of each 2 x 2 block through the gamma table (at most
-        // 63), and the ring, only right of and below the ink: an empty pixel
-        // whose left neighbour (column 0 is always empty) or upper neighbour
-        // is covered. Marking a pixel 1 never makes its right neighbour
-        // covered, so marking as the row is made is the same as testing the
-        // levels of the finished row.
-        for (int c = 1; c <= CellWidth; ++c) {
+        // The average of each 2 x 2 block (at most 64), eight at a time
+        // where the vector unit allows, then through the gamma table (at
+        // most 63) with the ring, only right of and below the ink: an empty
+        // pixel whose left neighbour (column 0 is always empty) or upper
+        // neighbour is covered. Marking a pixel 1 never makes its right
+        // neighbour covered, so testing the marked row is the same as
+        // testing the levels alone.
+        int c = 1;
+#if FONTCASH_SSE2
+        const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+        const __m128i most = _mm_set1_epi16(plat::kGrayLevels);
+        for (; c + 7 <= CellWidth; c += 8) {
+            const int k = 2 * (c - 1);
+            const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + k));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + k));
+            const __m128i s = _mm_add_epi16(_mm_add_epi16(_mm_and_si128(t, lowBytes), _mm_srli_epi16(t, 8)),
+                                            _mm_add_epi16(_mm_and_si128(b, lowBytes), _mm_srli_epi16(b, 8)));
+            const __m128i level = _mm_min_epi16(_mm_srli_epi16(s, 2), most);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(row + c), _mm_packus_epi16(level, level));
+        }
+#endif
+        for (; c <= CellWidth; ++c) {
             const int k = 2 * (c - 1);
             const int s = top[k] + top[k + 1] + bottom[k] + bottom[k + 1];
-            const std::uint8_t v = Gamma_[static_cast<std::size_t>(std::min(s / 4, plat::kGrayLevels))];
-            row[c] = v != 0 || (row[c - 1] <= 1 && above[c] <= 1) ? v : 1;
+            row[c] = static_cast<std::uint8_t>(std::min(s / 4, plat::kGrayLevels));
+        }
+        for (int x = 1; x <= CellWidth; ++x) {
+            const std::uint8_t v = Gamma_[row[x]];
+            const bool ring = v == 0 && (row[x - 1] > 1 || above[x] > 1);
+            row[x] = ring ? 1 : v;
         }
     }
     metrics.BlackBoxX = mapW;

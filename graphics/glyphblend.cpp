@@ -161,9 +161,32 @@ AVX2_FN inline __m128i loadLevels(const std::uint8_t* p) {
     return _mm_min_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8(63));
 }
 
-// Only the first thirds 16-byte thirds of the 48 bytes are drawn.
+// Up to 16 bytes at p into a vector, the rest zero; and back.
+AVX2_FN inline __m128i loadBytes(const std::uint8_t* p, int bytes) {
+    if (bytes == 16) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (bytes == 8) return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    alignas(16) std::uint8_t part[16] = {};
+    std::memcpy(part, p, static_cast<std::size_t>(bytes));
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(part));
+}
+
+AVX2_FN inline void storeBytes(std::uint8_t* p, __m128i v, int bytes) {
+    if (bytes == 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+    } else if (bytes == 8) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+    } else {
+        alignas(16) std::uint8_t part[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(part), v);
+        std::memcpy(p, part, static_cast<std::size_t>(bytes));
+    }
+}
+
+// Only the first bytes (1..48) of the 48 are read and drawn; lanes past them
+// must read empty levels in every pass.
 AVX2_FN inline void blendOutlinedGroup(const OutlinedConstants& g, std::uint8_t* dst, const std::uint8_t* levels,
-                                       std::ptrdiff_t rowStep, int thirds) {
+                                       std::ptrdiff_t rowStep, int bytes) {
+    const int thirds = (bytes + 15) / 16;
     const __m128i one = _mm_set1_epi8(1);
     // Right, below, left, above: the map pixel that lands here in each pass.
     const __m128i passes[5] = {loadLevels(levels - 1), loadLevels(levels - rowStep), loadLevels(levels + 1),
@@ -174,7 +197,7 @@ AVX2_FN inline void blendOutlinedGroup(const OutlinedConstants& g, std::uint8_t*
     if (_mm_movemask_epi8(any) == 0) return;
     __m256i d[3];
     for (int k = 0; k < thirds; ++k)
-        d[k] = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + 16 * k)));
+        d[k] = _mm256_cvtepu8_epi16(loadBytes(dst + 16 * k, std::min(bytes - 16 * k, 16)));
     for (int p = 0; p < 5; ++p) {
         const __m128i covered = _mm_cmpgt_epi8(passes[p], one);
         if (_mm_movemask_epi8(covered) == 0) continue;
@@ -191,7 +214,7 @@ AVX2_FN inline void blendOutlinedGroup(const OutlinedConstants& g, std::uint8_t*
             const __m128i r = _mm_shuffle_epi8(ring, g.spread[k]);
             out = _mm_or_si128(_mm_and_si128(r, g.edges[k]), _mm_andnot_si128(r, out));
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16 * k), out);
+        storeBytes(dst + 16 * k, out, std::min(bytes - 16 * k, 16));
     }
 }
 
@@ -233,16 +256,10 @@ AVX2_FN void blendOutlined24AVX2(const OutlinedBlend& job, std::vector<std::uint
     for (int v = -1; v <= f.h; ++v) {
         std::uint8_t* dst = f.dst + static_cast<std::ptrdiff_t>(v) * f.dstStep - 3;
         const std::uint8_t* levels = scratch.data() + static_cast<std::size_t>((v + kBorder) * padPitch + kBorder - 1);
-        for (int i = 0; i < whole; i += 16) blendOutlinedGroup(g, dst + 3 * i, levels + i, padPitch, 3);
-        if (whole < width) {
-            // The rest of the row through a copy, so nothing past it is
-            // touched; its lanes past the row read empty levels in every pass.
-            const auto bytes = static_cast<std::size_t>(3 * (width - whole));
-            std::uint8_t pixels[48] = {};
-            std::memcpy(pixels, dst + 3 * whole, bytes);
-            blendOutlinedGroup(g, pixels, levels + whole, padPitch, static_cast<int>((bytes + 15) / 16));
-            std::memcpy(dst + 3 * whole, pixels, bytes);
-        }
+        for (int i = 0; i < whole; i += 16) blendOutlinedGroup(g, dst + 3 * i, levels + i, padPitch, 48);
+        // The rest of the row reads and writes only its own bytes; its lanes
+        // past the row read empty levels in every pass.
+        if (whole < width) blendOutlinedGroup(g, dst + 3 * whole, levels + whole, padPitch, 3 * (width - whole));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace {
@@ -93,6 +94,50 @@ TEST_F(CacheTest, SupersampledRingNeverWrapsToTheNextRow) {
     EXPECT_EQ(level(map, m, cell, 2), 1);  // below it
     EXPECT_EQ(level(map, m, 1, 2), 0);     // not marked by the previous row's last pixel
     EXPECT_EQ(level(map, m, cell + 1, 1), 0);
+}
+
+// Every byte of the reduced map, for random double-size outlines across the
+// whole cell at every size the reduction is used for: the 2 x 2 average
+// through the gamma table, and the ring on an empty pixel whose left or
+// upper neighbour is covered.
+TEST_F(CacheTest, SupersampledMapIsTheBlockAverageWithItsRing) {
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> grey(0, plat::kGrayLevels);
+    std::uniform_int_distribution<int> coin(0, 3);
+    for (int pixels = 9; pixels < TFontCash::kSupersampleBelow; ++pixels) {
+        for (int trial = 0; trial < 6; ++trial) {
+            cache.SetFont(fontOf(pixels));
+            const int cellW = cache.CellWidth;
+            const int rows = cache.CellHeight;
+            const int w = 2 * cellW;
+            Glyph g {{w, 2 * rows, 0, 30, 20, 0}, std::vector<std::uint8_t>(static_cast<std::size_t>(w * 2 * rows))};
+            // Sparse strokes give rings; dense noise gives every level.
+            for (auto& v : g.Levels) v = static_cast<std::uint8_t>(trial % 2 ? (coin(random) == 0) * 64 : grey(random));
+            const auto code = static_cast<std::uint16_t>('a' + trial);
+            fake.setGlyph(2 * pixels, code, g);
+            plat::GlyphMetrics m;
+            const std::uint8_t* map = cache.GetGlyph(code, m);
+            ASSERT_TRUE(map);
+            ASSERT_EQ(m.BlackBoxX, cellW + 2);
+            ASSERT_EQ(m.BlackBoxY, rows + 2);
+            std::vector<int> want(static_cast<std::size_t>((cellW + 2) * (rows + 2)), 0);
+            auto at = [&](int x, int y) -> int& { return want[static_cast<std::size_t>(y * (cellW + 2) + x)]; };
+            auto src = [&](int x, int y) { return int {g.Levels[static_cast<std::size_t>(y * w + x)]}; };
+            for (int y = 1; y <= rows; ++y)
+                for (int x = 1; x <= cellW; ++x) {
+                    const int k = 2 * (x - 1);
+                    const int s = src(k, 2 * y - 2) + src(k + 1, 2 * y - 2) + src(k, 2 * y - 1) + src(k + 1, 2 * y - 1);
+                    at(x, y) = cache.Gamma()[static_cast<std::size_t>(s / 4)];
+                }
+            for (int y = 1; y <= rows; ++y)
+                for (int x = 1; x <= cellW; ++x)
+                    if (at(x, y) == 0 && (at(x - 1, y) > 1 || at(x, y - 1) > 1)) at(x, y) = -1;
+            for (int y = 0; y < rows + 2; ++y)
+                for (int x = 0; x < cellW + 2; ++x)
+                    ASSERT_EQ(level(map, m, x, y), at(x, y) < 0 ? 1 : at(x, y))
+                        << pixels << " px, trial " << trial << " at " << x << "," << y;
+        }
+    }
 }
 
 TEST_F(CacheTest, RecyclesTheLeastRecentlyUsedEntry) {
