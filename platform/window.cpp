@@ -168,11 +168,13 @@ int virtualKeyFromSdl(std::int32_t key) {
     if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
     if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
     if (key >= SDLK_F1 && key <= SDLK_F12) return vk::F1 + (key - SDLK_F1);
+    if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return vk::Numpad0 + 1 + (key - SDLK_KP_1);
     switch (key) {
     case SDLK_BACKSPACE: return vk::Back;
     case SDLK_TAB: return vk::Tab;
     case SDLK_RETURN:
     case SDLK_KP_ENTER: return vk::Return;
+    case SDLK_KP_0: return vk::Numpad0;
     case SDLK_LSHIFT:
     case SDLK_RSHIFT: return vk::Shift;
     case SDLK_LCTRL:

@@ -97,4 +97,21 @@ TEST(Window, KeySymbolsBecomeVirtualKeys) {
     EXPECT_EQ(plat::virtualKeyFromSdl(0x1B), plat::vk::Escape);
 }
 
+// The numeric pad picks choices (2 and 8 move the focus, 0 selects), so its
+// digits keep their own codes, apart from the main row's.
+TEST(Window, NumericPadDigitsBecomeNumpadKeys) {
+    constexpr std::int32_t scancodeKey = 1 << 30;  // keys without a character
+    const struct {
+        std::int32_t sdl;
+        int vk;
+    } cases[] = {
+        {scancodeKey | 98, 96},   // pad 0
+        {scancodeKey | 89, 97},   // pad 1
+        {scancodeKey | 90, 98},   // pad 2
+        {scancodeKey | 96, 104},  // pad 8
+        {scancodeKey | 97, 105},  // pad 9
+    };
+    for (const auto& c : cases) EXPECT_EQ(plat::virtualKeyFromSdl(c.sdl), c.vk) << std::hex << c.sdl;
+}
+
 }  // namespace
