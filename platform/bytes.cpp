@@ -61,6 +61,7 @@ bool ByteReader::read(std::span<std::uint8_t> out) {
 
 bool ByteReader::match(std::string_view text) {
     if (!ok_ || remaining() < text.size()) return false;
+    if (text.empty()) return true;
     if (std::memcmp(bytes_.data() + pos_, text.data(), text.size()) != 0) return false;
     pos_ += text.size();
     return true;
@@ -69,6 +70,10 @@ bool ByteReader::match(std::string_view text) {
 std::string ByteReader::cstr(std::size_t maxBytes) {
     if (!ok_) return {};
     const std::size_t reach = std::min(maxBytes, remaining());
+    if (reach == 0) {
+        ok_ = false;
+        return {};
+    }
     const auto* begin = bytes_.data() + pos_;
     const auto* nul = static_cast<const std::uint8_t*>(std::memchr(begin, 0, reach));
     if (nul == nullptr) {

@@ -42,6 +42,18 @@ TEST(ByteReader, CStringNeedsItsTerminatorWithinReach) {
     EXPECT_FALSE(limited.ok());
 }
 
+// An empty buffer may have no storage at all; the reader must not hand its
+// null pointer to the C string functions.
+TEST(ByteReader, EmptyBufferReadsNothingSafely) {
+    plat::ByteReader none;
+    EXPECT_TRUE(none.match(""));
+    EXPECT_FALSE(none.match("A"));
+    EXPECT_TRUE(none.take(0).empty());
+    EXPECT_TRUE(none.ok());
+    EXPECT_EQ(none.cstr(4), "");
+    EXPECT_FALSE(none.ok());
+}
+
 TEST(ByteWriter, WritesFieldsThatTheReaderReadsBack) {
     plat::ByteWriter w;
     w.text("ARCG");
