@@ -23,6 +23,21 @@ bool equalBytesNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+namespace {
+
+// The upper-case form of a double-byte character code: the full-width Latin,
+// Greek and Cyrillic small letters fold to their capitals, as the locale's
+// case-blind comparison folds them; every other character stays.
+unsigned foldWideUpper(unsigned code) {
+    if (code >= 0x8281 && code <= 0x829A) return code - 0x21;  // full-width a..z
+    if (code >= 0x83BF && code <= 0x83D6) return code - 0x20;  // Greek
+    if (code >= 0x8470 && code <= 0x847E) return code - 0x30;  // Cyrillic a..n
+    if (code >= 0x8480 && code <= 0x8491) return code - 0x31;  // Cyrillic o..ya
+    return code;
+}
+
+}  // namespace
+
 int compareTextNoCase(std::string_view a, std::string_view b) {
     std::size_t i = 0;
     std::size_t j = 0;
@@ -30,10 +45,12 @@ int compareTextNoCase(std::string_view a, std::string_view b) {
         const bool leadA = isLeadByte(a[i]) && i + 1 < a.size();
         const bool leadB = isLeadByte(b[j]) && j + 1 < b.size();
         if (leadA || leadB) {
-            const unsigned ca = leadA ? (static_cast<std::uint8_t>(a[i]) << 8) | static_cast<std::uint8_t>(a[i + 1])
-                                      : static_cast<std::uint8_t>(asciiUpper(a[i]));
-            const unsigned cb = leadB ? (static_cast<std::uint8_t>(b[j]) << 8) | static_cast<std::uint8_t>(b[j + 1])
-                                      : static_cast<std::uint8_t>(asciiUpper(b[j]));
+            const unsigned ca =
+                leadA ? foldWideUpper((static_cast<std::uint8_t>(a[i]) << 8) | static_cast<std::uint8_t>(a[i + 1]))
+                      : static_cast<std::uint8_t>(asciiUpper(a[i]));
+            const unsigned cb =
+                leadB ? foldWideUpper((static_cast<std::uint8_t>(b[j]) << 8) | static_cast<std::uint8_t>(b[j + 1]))
+                      : static_cast<std::uint8_t>(asciiUpper(b[j]));
             if (ca != cb) return ca < cb ? -1 : 1;
             i += leadA ? 2 : 1;
             j += leadB ? 2 : 1;

@@ -22,8 +22,9 @@ std::string foldBytesUpper(std::string_view s);
 bool equalBytesNoCase(std::string_view a, std::string_view b);
 
 // Compares without regard to case as the locale's comparison does for CP932:
-// single-byte letters fold, double-byte characters compare as they are (their
-// trail bytes lie in the ASCII letter range and must not fold). Result <0, 0, >0.
+// single-byte letters fold, and double-byte characters compare whole (their
+// trail bytes lie in the ASCII letter range and must not fold), the full-width
+// Latin, Greek and Cyrillic letters folded to their capitals. Result <0, 0, >0.
 int compareTextNoCase(std::string_view a, std::string_view b);
 inline bool sameTextNoCase(std::string_view a, std::string_view b) { return compareTextNoCase(a, b) == 0; }
 // Upper-cases single-byte letters only, leaving double-byte characters whole.

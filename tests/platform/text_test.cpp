@@ -26,6 +26,21 @@ TEST(Text, ByteFoldFoldsTrailBytesButTextFoldDoesNot) {
     EXPECT_EQ(plat::upperTextDbcs(std::string("ab") + kLowerTrail), std::string("AB") + kLowerTrail);
 }
 
+TEST(Text, TextFoldFoldsFullWidthLetters) {
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"\x82\x81\x82\x9A", "\x82\x60\x82\x79", true},  // "ａｚ" / "ＡＺ"
+        {"\x83\xBF\x83\xD6", "\x83\x9F\x83\xB6", true},  // "αω" / "ΑΩ"
+        {"\x84\x70\x84\x80\x84\x91", "\x84\x40\x84\x4F\x84\x60", true},  // "аоя" / "АОЯ"
+        {"\x82\x81", "a", false},                           // full-width and half-width stay apart
+        {"\x82\xA0", "\x82\x9F", false},                      // hiragana "あ" / "ぁ" do not fold
+    };
+    for (const auto& c : cases) EXPECT_EQ(plat::sameTextNoCase(c.a, c.b), c.same) << c.a;
+}
+
 TEST(Text, ConvertsCp932AtTheEdges) {
     // The engine's messages, checked against their UTF-8 form.
     const struct {
