@@ -1,0 +1,567 @@
+// TScnPlay: the scenario player. One object runs the compiled scripts frame by
+// frame on the screen engine: the interpreter and its state machine, message
+// windows and typed text, history, sound and voices, choices and script menus,
+// overlays, picture planes, transitions and TX0 animations, and the save image.
+// It reports to its host through event slots, each called only when set and
+// always through a copy (a handler may re-enter or reset the player).
+//
+// The methods are defined by area:
+//   scnplay.cpp      construction, binding, resets, repaint
+//   interpreter.cpp  record loop, jumps, calls, returns, conditional scans
+//   sysops.cpp       '.' system sub-operations
+//   tick.cpp         frame tick, input latches, keys, skip and auto
+//   windows.cpp      message windows, name plates, faces, wait icons
+//   typing.cpp       typed text, markup, link words, waits, redraw
+//   history.cpp      history ring and its view
+//   soundcmd.cpp     music, effects, voices, interface sounds
+//   seen.cpp         seen records and read marks
+//   overlays.cpp     'P' overlays and running animations
+//   choices.cpp      choice buttons, link-word highlight, script menus
+//   pictures.cpp     picture planes, scroll, column wipe, image sets
+//   transitions.cpp  '~' transitions, '*' screen effects, fade redraw
+//   tx0.cpp          TX0 frame animations
+//   saveimage.cpp    building, writing and restoring a save image
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "player/scnrecords.h"
+
+class TArcLoad;
+class TBal;
+class TDIBBox;
+class TDIBUnit;
+class TMBF;
+class TMenuMan;
+class TScnSound;
+struct SOANM;
+struct tagTXTLAYOUT;
+namespace plat {
+class Clock;
+class Random;
+}  // namespace plat
+
+// Interpreter states.
+enum TScnState : int {
+    ssClickWait = 0,
+    ssRun = 1,
+    ssTyping = 2,
+    ssTransition = 3,
+    ssScroll = 4,
+    ssTimedWait = 6,
+    ssAnimWait = 7,
+    ssMenuWait = 10,
+    ssLineWait = 11,
+    ssPageWait = 12,
+    ssTimerWait = 13,
+    ssWipe = 14,
+    ssMovieWait = 15,
+    ssTx0 = 16,
+    ssScreenEffect = 17,
+    ssCornerWait = 18,
+    ssEnded = 99,
+};
+
+// Mouse buttons and modifier keys as the host hands them in.
+enum class TMouseButton : int { Left = 0, Right = 1, Middle = 2 };
+struct TShiftState {
+    bool Shift = false;
+    bool Ctrl = false;
+    bool Alt = false;
+    bool Left = false;
+    bool Right = false;
+    bool Middle = false;
+};
+
+// One choice button.
+struct tagSBUTTON {
+    tagSBUTTON();
+    ~tagSBUTTON();
+    tagSBUTTON(const tagSBUTTON&) = delete;
+    tagSBUTTON& operator=(const tagSBUTTON&) = delete;
+
+    std::string Name;
+    std::string Caption;
+    std::string Target;
+    int X = 0;
+    int Y = 0;
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+    int Kind = 0;  // 0 text, 1 object, 2 animation, 3 register, 4 bitmap
+    int Register = 0;
+    tagTXTLAYOUT* Layout = nullptr;  // not owned
+    std::unique_ptr<TDIBUnit> NormalImage;
+    std::unique_ptr<TDIBUnit> FocusImage;
+    TBal* Bal = nullptr;  // not owned
+    std::unique_ptr<SOANM> Anim;
+    std::unique_ptr<TMBF> Pack;
+};
+
+// One clickable word of the current page.
+struct LINKWORDS {
+    std::string Word;
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+};
+
+class TScnPlay {
+public:
+    // Event slots. Sender-style slots receive the player, or null where the
+    // event is documented with a null sender.
+    using SenderEvent = std::function<void(TScnPlay*)>;
+    using IntEvent = std::function<void(int)>;
+    using BoolEvent = std::function<void(bool)>;
+    using TextEvent = std::function<void(const char*)>;
+    using TextQuery = std::function<int(const char*)>;
+    using FlagQuery = std::function<std::uint8_t*(int)>;
+    using ButtonQuery = std::function<int(tagSBUTTON*)>;
+    using SkipReadQuery = std::function<bool(int)>;
+
+    TScnPlay();
+    ~TScnPlay();
+    TScnPlay(const TScnPlay&) = delete;
+    TScnPlay& operator=(const TScnPlay&) = delete;
+
+    // Calls a slot through a copy when it is set; a default result otherwise.
+    template <class R, class... P, class... A>
+    static R fire(const std::function<R(P...)>& slot, R unset, A&&... args) {
+        if (!slot) return unset;
+        auto copy = slot;
+        return copy(std::forward<A>(args)...);
+    }
+    template <class... P, class... A>
+    static void fire(const std::function<void(P...)>& slot, A&&... args) {
+        if (!slot) return;
+        auto copy = slot;
+        copy(std::forward<A>(args)...);
+    }
+
+    // ===== Player object, binding, resets (scnplay.cpp) =====================
+    // The services the player runs on; set by the host before the first tick.
+    void SetServices(TScnSound* sound, plat::Clock* clock, plat::Random* random);
+    void AttachScreen(TDIBBox* box);
+    void CreateSurfaces();
+    void SetPaused(bool paused);
+    void NotifyRedraw();
+    void ResetForNewGame();
+    void ResetScreenState();
+
+    // ===== Interpreter (interpreter.cpp) ====================================
+    bool RunCommands();
+    void LoadScenario(const char* entry);
+    void StartScenario(const char* entry);
+    void JumpTo(const char* target);
+    void CmdJump(const std::uint8_t* rec);
+    void ReturnFromCall();
+    void SkipToElseOrEndif();
+    void SkipToEndif();
+    char PeekNextKind() const;
+    int FindNextWindowId() const;
+    void CmdFlag(const std::uint8_t* rec);
+    void CmdRegister(const std::uint8_t* rec);
+    void CmdWaitFrames(const std::uint8_t* rec);
+    int CmdHost(const std::uint8_t* rec);
+    void ResetVariables();
+    void ClearCallStack();
+    void EndScenario();
+    void LoadFlagTables();
+    void ResetTransient();
+    // Flags and registers by index; outside 0..1023 a write is ignored and a read gives 0.
+    std::uint8_t FlagAt(int index) const;
+    std::int16_t RegisterAt(int index) const;
+    void SetFlag(int index, std::uint8_t value);
+    void SetRegister(int index, std::int16_t value);
+
+    // ===== System sub-operations (sysops.cpp) ===============================
+    bool CmdSystem(const std::uint8_t* rec);
+
+    // ===== Frame tick, input, skip, auto (tick.cpp) =========================
+    bool Tick(bool stepFrame);
+    void ProcessClick();
+    void ProcessMouseMove();
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    void MouseMove(TShiftState shift, int x, int y);
+    void KeyDown(int key, TShiftState shift);
+    void KeyUp(int key, TShiftState shift);
+    void SetSkip(bool on);
+    void CtrlSkipOn();
+    void CtrlSkipOff();
+    void SetSkipRead(bool on);
+    void SetAutoMode(bool on);
+
+    // ===== Message windows (windows.cpp) ====================================
+    void CmdWindow(const char* name);
+    void OpenWindow(tagTXTLAYOUT* layout);
+    void CloseWindowLayer(tagTXTLAYOUT* layout);
+    void CloseSubWindow();
+    TScnWindowRec* NewWindowRecord(tagTXTLAYOUT* layout);
+    void BeginPage(TScnWindowRec* window);
+    void ShowTextWindow();
+    void ShowTextWindowQuick();
+    void CmdSpeaker(const std::uint8_t* rec);
+    void DrawNamePlate();
+    void LoadFace(tagTXTLAYOUT* layout, const char* name);
+    void ShowEventName(const char* name);
+    void LoadUiResources();
+    void ToggleWindowHidden();
+    void CaptureScreen();
+    void NotifyWindowShown();
+    std::string GetCurrentWindowName() const;
+    void SetTextSpeed(int speed);
+    void SetAutoTextSpeed(int speed);
+    void SetAutoWait(int wait);
+    void SetLineWait(int wait);
+
+    // ===== Typed text, markup, waits (typing.cpp) ===========================
+    void TypeText();
+    void FinishTextLine();
+    void Advance();
+    void ResumeAfterWait();
+    void LineWaitStep();
+    void PageWaitStep();
+    void CornerWaitStep();
+    void GetTextCursorPos(tagTXTLAYOUT* layout, int& x, int& y);
+    void DrawTextNow(tagTXTLAYOUT* layout, const char* text);
+    void DrawStoredLine(tagTXTLAYOUT* layout);
+    void RestoreTextLine(TScnWindowRec* window, const std::uint8_t* rec);
+    void RedrawWindows();
+    void ClearLinkWords();
+
+    // ===== History (history.cpp) ============================================
+    void AddHistoryLine(const char* text);
+    void AddHistoryName(const char* name);
+    void ClearHistory();
+    const char* GetHistoryLine(int i) const;
+    void LoadHistoryScrollBar(const char* name);
+    void ToggleHistory();
+    void OpenHistory();
+    void CloseHistory();
+    void DrawHistoryPage();
+    bool HistoryHover(int x, int y);
+    void ScrollBarClick(int index);
+    void MouseWheelDown();
+    void MouseWheelUp();
+
+    // ===== Sound and voices (soundcmd.cpp) ==================================
+    void CmdMusic(const std::uint8_t* rec);
+    void CmdSound(const std::uint8_t* rec);
+    void CmdVoice(const std::uint8_t* rec);
+    void MusicStop();
+    void MusicFadeOut();
+    void MusicFadeIn(int track, int step);
+    void MusicPlay(int track);
+    void SoundStopAll();
+    void SoundPlay(const char* name, int volume, int loops);
+    void SetVoiceArchive(const char* path);
+    void VoiceStop();
+    bool IsVoicePlaying();
+    bool IsVoiceMuted(int id) const;
+    void ReplayVoice();
+    // Plays an interface sound ("click", "focus") at volume 50.
+    void PlayInterfaceSound(const char* name);
+
+    // ===== Seen records (seen.cpp) ==========================================
+    void MarkCgSeen(const char* name, int index);
+    void MarkSceneSeen(const char* name, int index);
+    bool IsCgSeen(const char* name);
+    int FindSceneIndex(const char* name);
+    bool IsSceneSeen(const char* name);
+    void FilterGalleryMenu();
+    void FilterReplayMenu();
+
+    // ===== Overlays (overlays.cpp) ==========================================
+    void CmdOverlay(const std::uint8_t* rec);
+    void OverlayObject(const std::uint8_t* rec);
+    void OverlayAnimation(const std::uint8_t* rec);
+    void OverlayPart(const std::uint8_t* rec);
+    void StepAnimations();
+    void WaitAnimation();
+    void ClearAnimations();
+    void RedrawWindowBack();
+
+    // ===== Choices, link words, script menus (choices.cpp) ==================
+    void CmdButton(const std::uint8_t* rec);
+    void CmdSelect(const std::uint8_t* rec);
+    void CmdRegisterButton(const std::uint8_t* rec);
+    void HoverTest(int x, int y);
+    void FocusNextChoice();
+    void FocusPrevChoice();
+    void SelectFocusedChoice();
+    void FocusChoice(tagSBUTTON* button);
+    void UnfocusChoice();
+    void DrawChoiceNormal(tagSBUTTON* button);
+    void ClearChoices();
+    void DeleteChoices();
+    void RemoveChoice(const char* caption);
+    void HighlightLink();
+    void UnhighlightLink();
+    void ClickArea();
+    TMenuMan* LoadMenu(const char* name);
+    void MenuAClick(int index);
+    void MenuBClick(int index);
+    void MenuFocus(int index);
+    void MenuUnFocus(int index);
+    void MenuClose(TMenuMan& menu);
+    void MenuSound(int kind);
+
+    // ===== Pictures and planes (pictures.cpp) ===============================
+    void CmdPicture(const std::uint8_t* rec);
+    TDIBUnit* LoadPicture(const char* name, int x, int y, int plane);
+    void RemovePlane(int plane);
+    void ClearPlanes();
+    void ShowPicture(const char* name);
+    void ScrollPictureStep();
+    void WipeInTick();
+    void WipeInStep();
+    void RestoreSavedState();
+    void UnloadImageSets();
+
+    // ===== Transitions and screen effects (transitions.cpp) =================
+    void CmdTransition(const std::uint8_t* rec);
+    void StartTransition();
+    void TransitionStep();
+    void FinishTransition();
+    void CmdScreenEffect(const std::uint8_t* rec);
+    void ScreenEffectStep();
+    void FadeRedraw();
+    void SetEffectLevel(int level);
+    void BuildWaveTable();
+    void BuildNoiseTable();
+    void ClearWindowDirty();
+
+    // ===== TX0 frame animations (tx0.cpp) ===================================
+    void Tx0Play(const char* name, char mode);
+    void Tx0Step();
+    void Tx0Stop();
+    void Tx0Blit(TDIBUnit* surface);
+
+    // ===== Save image (saveimage.cpp) =======================================
+    void SaveToFile(const char* path, const char* preview);
+    void BuildSaveImage(const char* preview);
+    void LoadFromFile(const char* path);
+
+    // ===== Fields: player object ============================================
+    bool Paused = false;
+    bool Running = false;
+    bool WindowHidden = false;
+    bool WindowVisible = false;
+    bool Instant = false;
+    int MouseX = 0;
+    int MouseY = 0;
+    TShiftState MouseShift;
+    TMouseButton MouseButton = TMouseButton::Left;
+    bool ClickPending = false;
+    bool MovePending = false;
+    bool SwallowClick = false;
+    bool HistoryOpen = false;
+    bool NovelMode = false;
+    bool WindowShownMark = false;
+    bool CloseSubOnFade = false;
+    std::array<std::uint8_t, 253> VoiceRec {};  // one '#' payload
+    bool GalleryMode = false;
+    bool ReplayMode = false;
+    std::vector<std::string> ChoiceCaptions;
+    bool ScreenChanged = false;
+
+    // Event slots, in their order.
+    SenderEvent OnRedraw;
+    SenderEvent OnBeforeRedraw;
+    SenderEvent OnWait;
+    IntEvent OnEvent;
+    SenderEvent OnHistoryClose;
+    SenderEvent OnWindowShown;
+    SenderEvent OnScreenChange;
+    SenderEvent OnWindowDraw;
+    SenderEvent OnEnd;
+    SenderEvent OnReplayReturn;
+    TextQuery OnCommand;
+    TextQuery OnMovie;
+    TextEvent OnLinkClick;
+    FlagQuery OnGetFlag;
+    IntEvent OnFlagChange;
+    IntEvent OnRegisterChange;
+    TextQuery OnScriptName;
+    ButtonQuery OnChoiceFocus;
+    ButtonQuery OnChoiceClick;
+    SenderEvent OnScriptMode;
+    BoolEvent OnWindowVisible;
+    BoolEvent OnWindowHide;
+    IntEvent OnValueChange;
+    SkipReadQuery OnSkipReadCancel;
+
+    TScnPlayState PlayState;
+
+    int Countdown = 0;
+    int State = 0;
+    int ReturnState = 0;
+    int TextSpeed = 3;
+    int AutoTextSpeed = 1;
+    int AutoWait = 0;
+    int LineWait = 0;
+    int ClickAreaCount = 0;
+    bool AutoMode = false;
+    int EffectLevel = 0;
+    int EffectNumber = 0;
+    bool SkipRead = false;
+    bool ReadOnlySkip = false;
+    bool StepFrame = false;
+    int TextColour = 15;
+    std::string VoicePackPath;
+    std::array<std::int16_t, 4> ChoiceOrigin {};  // origin x, y, step x, y
+    TScnWindowRec* CurrentWindow = nullptr;       // into PlayState.Windows
+    int ScrollTargetX = 0;
+    int ScrollTargetY = 0;
+    int ScrollStepX = 0;
+    int ScrollStepY = 0;
+    std::array<std::uint8_t, 255> TextRecord {};
+    std::vector<tagCALLDATA> CallStack;  // top is back()
+    tagTXTLAYOUT* CurrentLayout = nullptr;  // not owned
+    bool SkipOn = false;
+    bool NoTransitions = false;
+
+    // Archive readers, handed in by the host and owned from then on.
+    std::unique_ptr<TArcLoad> ScnArchive;
+    std::unique_ptr<TArcLoad> DataArchive;
+    std::unique_ptr<TArcLoad> ImageArchive;
+
+    // Surfaces, owned by the screen box.
+    TDIBUnit* BgSurface = nullptr;
+    TDIBUnit* MsgSurface = nullptr;
+    TDIBUnit* WinUnitSurface = nullptr;
+    TDIBUnit* WorkSurface = nullptr;
+    TDIBUnit* FadeSurface = nullptr;
+    std::array<TDIBUnit*, 9> Planes {};
+
+    bool NeedRedraw = false;
+    bool CurrentMessageRead = false;
+    bool HighSkip = false;
+    int MusicTrack = 0;
+    int HostValue = 0;
+    int ThumbWidth = 0;
+    int ThumbHeight = 0;
+    int ThumbBytes = 0;
+    int ScreenWidth = 0;
+    int ScreenHeight = 0;
+    std::array<int, 2> ChoiceColours {15, 6};
+    std::uint32_t TimerBase = 0;
+    std::uint32_t TimerDeadline = 0;
+    TDIBBox* Box = nullptr;  // not owned
+    std::string EntryName;
+    std::string ChapterTitle;
+
+    // Persistent tables, copied in by the host.
+    std::array<std::uint8_t, 32> VoiceMutes {};
+    std::array<std::int16_t, 1024> Registers {};
+    std::array<std::uint8_t, 1024> Flags {};
+    std::array<std::uint8_t, 512> CgSeen {};
+    std::array<std::uint8_t, 512> SceneSeen {};
+    std::array<std::uint8_t, 8192> ReadBits {};
+    std::vector<std::string> ImageSets;
+
+    // Services (not owned).
+    TScnSound* Sound = nullptr;
+    plat::Clock* Clock = nullptr;
+    plat::Random* Random = nullptr;
+
+    // ===== Fields: interpreter ==============================================
+    std::vector<std::uint8_t> ScriptBuffer;  // the script, always ending in a 0 byte
+    int ScriptCapacity = 0;
+    int ScriptSize = 0;  // bytes of the current script actually read
+    int ScriptPos = 0;   // offset of the next record
+    std::vector<std::uint8_t> FlgTbl;
+    std::vector<std::uint8_t> RegTbl;
+    bool HaveFlgTbl = false;
+    bool HaveRegTbl = false;
+
+    // ===== Fields: frame tick ===============================================
+
+    // ===== Fields: windows ==================================================
+    TBal* CursorBal = nullptr;  // not owned
+    TMBF* NamesPack = nullptr;  // not owned
+    std::unique_ptr<SOANM> ClickIcon;
+    std::unique_ptr<SOANM> PageIcon;
+
+    // ===== Fields: typing ===================================================
+    int CharDelay = 1;
+    int TypingCounter = 0;
+    std::vector<std::unique_ptr<LINKWORDS>> Links;
+
+    // ===== Fields: history ==================================================
+    std::array<char, 16384> History {};
+    std::uint32_t HistoryPos = 0;
+    std::uint32_t HistoryCount = 0;
+    std::unique_ptr<TMenuMan> ScrollBarMenu;
+
+    // ===== Fields: sound ====================================================
+
+    // ===== Fields: overlays =================================================
+    std::vector<std::unique_ptr<SOANM>> Animations;
+    SOANM* AwaitedAnimation = nullptr;
+
+    // ===== Fields: choices and script menus =================================
+    std::vector<std::unique_ptr<tagSBUTTON>> Choices;
+    tagSBUTTON* FocusedChoice = nullptr;
+    tagSBUTTON* ClickedAnimButton = nullptr;
+    LINKWORDS* HoveredLink = nullptr;
+    std::unique_ptr<TDIBUnit> LinkUnderImage;
+    std::unique_ptr<TMenuMan> MenuA;
+    std::unique_ptr<TMenuMan> MenuB;
+
+    // ===== Fields: pictures =================================================
+    TDIBUnit* WipeImage = nullptr;  // not owned
+    int FxPos = 0;
+    char WipeMode = 0;
+
+    // ===== Fields: transitions ==============================================
+    int FxStart = 0;
+    int FxTarget = 0;
+    int FxStep = 0;
+    int FxValue = 0;
+    int FxValue2 = 0;
+    int FxStep2 = 0;
+    int FxFrames = 0;
+    int FxBlendType = 0;
+    int TopPlane = 0;
+    std::array<std::int32_t, 256> FxTable {};
+
+    // ===== Fields: TX0 ======================================================
+
+    // ===== Fields: save image ===============================================
+    std::vector<std::uint8_t> SaveImage;
+
+private:
+    // ===== Helpers: interpreter =============================================
+
+    // ===== Helpers: frame tick ==============================================
+
+    // ===== Helpers: windows =================================================
+
+    // ===== Helpers: typing ==================================================
+
+    // ===== Helpers: history =================================================
+
+    // ===== Helpers: sound ===================================================
+
+    // ===== Helpers: overlays ================================================
+
+    // ===== Helpers: choices =================================================
+
+    // ===== Helpers: pictures ================================================
+
+    // ===== Helpers: transitions =============================================
+
+    // ===== Helpers: TX0 =====================================================
+
+    // ===== Helpers: save image ==============================================
+};

@@ -1,0 +1,10 @@
+// The Japanese names and messages the player uses, as CP932 bytes, each with
+// its text in a comment. tests/player/strings_test.cpp checks every one
+// through iconv.
+#pragma once
+
+namespace scn_text {
+
+inline constexpr const char kStartEntry[] = "\x83\x58\x83\x5E\x81\x5B\x83\x67";  // スタート
+
+}  // namespace scn_text

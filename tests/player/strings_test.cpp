@@ -1,0 +1,25 @@
+// Every CP932 constant of the player against its UTF-8 text.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/text.h"
+#include "player/strings.h"
+
+namespace {
+
+struct Case {
+    const char* cp932;
+    const char* utf8;
+};
+
+TEST(PlayerStrings, EveryConstantIsItsText) {
+    const Case cases[] = {
+        {scn_text::kStartEntry, "スタート"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(plat::cp932ToUtf8(c.cp932).value_or("(invalid)"), std::string(c.utf8));
+    }
+}
+
+}  // namespace
