@@ -199,6 +199,9 @@ public:
     void CtrlSkipOff();
     void SetSkipRead(bool on);
     void SetAutoMode(bool on);
+    // The advance rule: what a click, Enter, Space, the wheel, Ctrl in the waits,
+    // a selection or an awaited animation's end does to the text.
+    void Advance();
 
     // ===== Message windows (windows.cpp) ====================================
     void CmdWindow(const char* name);
@@ -226,7 +229,6 @@ public:
     // ===== Typed text, markup, waits (typing.cpp) ===========================
     void TypeText();
     void FinishTextLine();
-    void Advance();
     void ResumeAfterWait();
     void LineWaitStep();
     void PageWaitStep();

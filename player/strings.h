@@ -5,6 +5,18 @@
 
 namespace scn_text {
 
+// --- interpreter and system sub-operations ---
 inline constexpr const char kStartEntry[] = "\x83\x58\x83\x5E\x81\x5B\x83\x67";  // スタート
+
+// --- windows, typing and history ---
+
+// --- sound ---
+
+// --- choices and overlays ---
+
+// --- pictures, transitions and TX0 ---
+
+// --- save image ---
+
 
 }  // namespace scn_text

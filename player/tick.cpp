@@ -15,3 +15,4 @@ void TScnPlay::CtrlSkipOn() {}
 void TScnPlay::CtrlSkipOff() {}
 void TScnPlay::SetSkipRead(bool /*on*/) {}
 void TScnPlay::SetAutoMode(bool /*on*/) {}
+void TScnPlay::Advance() {}

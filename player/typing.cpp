@@ -4,7 +4,6 @@
 
 void TScnPlay::TypeText() {}
 void TScnPlay::FinishTextLine() {}
-void TScnPlay::Advance() {}
 void TScnPlay::ResumeAfterWait() {}
 void TScnPlay::LineWaitStep() {}
 void TScnPlay::PageWaitStep() {}

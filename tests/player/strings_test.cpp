@@ -15,7 +15,13 @@ struct Case {
 
 TEST(PlayerStrings, EveryConstantIsItsText) {
     const Case cases[] = {
+        // interpreter and system sub-operations
         {scn_text::kStartEntry, "スタート"},
+        // windows, typing and history
+        // sound
+        // choices and overlays
+        // pictures, transitions and TX0
+        // save image
     };
     for (const Case& c : cases) {
         EXPECT_EQ(plat::cp932ToUtf8(c.cp932).value_or("(invalid)"), std::string(c.utf8));
