@@ -31,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/window.h"
 #include "player/scnrecords.h"
 
 class TArcLoad;
@@ -69,7 +70,7 @@ enum TScnState : int {
 };
 
 // Mouse buttons and modifier keys as the host hands them in.
-enum class TMouseButton : int { Left = 0, Right = 1, Middle = 2 };
+using TMouseButton = plat::MouseButton;
 struct TShiftState {
     bool Shift = false;
     bool Ctrl = false;
