@@ -353,6 +353,12 @@ public:
     void SaveToFile(const char* path, const char* preview);
     void BuildSaveImage(const char* preview);
     void LoadFromFile(const char* path);
+    // Restore steps of a load that other areas own.
+    bool ReadScriptEntry(const std::string& entry);
+    void RestorePlanes();
+    void RebuildWindows();
+    void RestoreOverlays();
+    void RebuildChoices();
 
     // ===== Fields: player object ============================================
     bool Paused = false;
@@ -567,4 +573,5 @@ private:
     // ===== Helpers: TX0 =====================================================
 
     // ===== Helpers: save image ==============================================
+    void RestoreScriptMenu(const std::string& name, bool visible, int hitX, int hitY);
 };
