@@ -29,14 +29,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <span>
 #include <string_view>
 #include <vector>
 
+#include "graphics/geometry.h"
 #include "platform/window.h"
 #include "player/scnrecords.h"
 
 class TArcLoad;
 class TBal;
+class TBalRef;
 class TDIBBox;
 class TDIBUnit;
 class TMBF;
@@ -99,6 +102,7 @@ struct tagSBUTTON {
     int Bottom = 0;
     int Kind = 0;  // 0 text, 1 object, 2 animation, 3 register, 4 bitmap
     int Register = 0;
+    int Group = -1;  // register buttons: the part group whose parts are hit-tested
     tagTXTLAYOUT* Layout = nullptr;  // not owned
     std::unique_ptr<TDIBUnit> NormalImage;
     std::unique_ptr<TDIBUnit> FocusImage;
@@ -311,7 +315,7 @@ public:
     void HighlightLink();
     void UnhighlightLink();
     void ClickArea();
-    TMenuMan* LoadMenu(const char* name);
+    std::unique_ptr<TMenuMan> LoadMenu(const char* name);
     void MenuAClick(int index);
     void MenuBClick(int index);
     void MenuFocus(int index);
@@ -521,6 +525,8 @@ public:
 
     // ===== Fields: choices and script menus =================================
     std::vector<std::unique_ptr<tagSBUTTON>> Choices;
+    std::vector<TRect> ClickAreas;  // numbered click areas; nothing defines one
+    int ClickAreaHit = 0;           // the 1-based area the last press hit
     tagSBUTTON* FocusedChoice = nullptr;
     tagSBUTTON* ClickedAnimButton = nullptr;
     LINKWORDS* HoveredLink = nullptr;
@@ -592,8 +598,39 @@ private:
     // ===== Helpers: sound ===================================================
 
     // ===== Helpers: overlays ================================================
+    // The bytes after a record's kind, cut to its length byte and, for a
+    // record of the current script, to the script's end.
+    std::span<const std::uint8_t> recordPayload(const std::uint8_t* rec) const;
+    // The NUL-terminated string at at (the bytes to the payload's end when no
+    // NUL follows); at moves past it.
+    static std::string payloadString(std::span<const std::uint8_t> payload, std::size_t& at);
+    // Appends an overlay record; false when the table is full.
+    bool addOverlayRecord(std::string_view set, std::string_view item, int kind);
+    // A running overlay animation of sequence seq on bal, named fullName,
+    // appended to Animations; it draws its first frame at the next step.
+    SOANM* startOverlayAnimation(TBal& bal, std::string_view fullName, int seq);
+    // Loads "PAnm\" + set + ".bal" from the main archive into owned, which
+    // holds it only until a running animation takes its own reference.
+    TBal* loadOverlayFile(const std::string& set, TBalRef& owned);
+    // Restores Bg where the image is opaque, at its own position.
+    void erasePartImage(TDIBUnit* image);
+    TDIBUnit* findPartImage(const std::string& set, const std::string& image) const;
 
     // ===== Helpers: choices =================================================
+    // The next saved choice record, zero-filled and counted; null when all are in use.
+    TScnChoiceRec* nextChoiceRecord();
+    // Resolves a button's look; false when it cannot be found.
+    bool makeBitmapButton(tagSBUTTON& b);
+    bool makeAnimationButton(tagSBUTTON& b);
+    bool makeObjectButton(tagSBUTTON& b);
+    // A text button on the layout named b.Name at its frame plus (x, y), drawn
+    // over WorkSurface and appended; null when the layout or its frame is missing.
+    tagSBUTTON* addTextButton(std::unique_ptr<tagSBUTTON> b, int x, int y, TScnChoiceRec* rec);
+    // Erases a text button from the screen by copying WorkSurface back under it.
+    void eraseTextButton(const tagSBUTTON& b);
+    // The button's bitmap look: image index of its pack, drawn over the saved backdrop.
+    void drawBitmapLook(const tagSBUTTON& b, int image);
+    void setRegisterFromButton(const tagSBUTTON& b);
 
     // ===== Helpers: pictures ================================================
 
