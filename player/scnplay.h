@@ -231,6 +231,8 @@ public:
     void SetAutoTextSpeed(int speed);
     void SetAutoWait(int wait);
     void SetLineWait(int wait);
+    // Redraws every window of the table after a load has restored it.
+    void RebuildWindowsAfterLoad();
 
     // ===== Typed text, markup, waits (typing.cpp) ===========================
     void TypeText();
@@ -245,6 +247,11 @@ public:
     void RestoreTextLine(TScnWindowRec* window, const std::uint8_t* rec);
     void RedrawWindows();
     void ClearLinkWords();
+    // Appends a whole record to the window's TextStore and counts it; false
+    // (nothing stored) when the store has no room left for it.
+    bool StoreRecord(TScnWindowRec* window, const std::uint8_t* rec);
+    // Restores the area under a wait icon and stops it; nothing for none.
+    void StopWaitIcon(SOANM* icon);
 
     // ===== History (history.cpp) ============================================
     void AddHistoryLine(const char* text);
@@ -260,6 +267,9 @@ public:
     void ScrollBarClick(int index);
     void MouseWheelDown();
     void MouseWheelUp();
+    // A click on the open view: the hovered voice button's voice becomes the
+    // current one and is replayed; false when no button is hovered.
+    bool ReplayHoveredHistoryVoice();
 
     // ===== Sound and voices (soundcmd.cpp) ==================================
     void CmdMusic(const std::uint8_t* rec);
@@ -278,6 +288,8 @@ public:
     void ReplayVoice();
     // Plays an interface sound ("click", "focus") at volume 50.
     void PlayInterfaceSound(const char* name);
+    // The current line's voice reference is dropped (its offset becomes 0).
+    void DropVoiceReference();
 
     // ===== Seen records (seen.cpp) ==========================================
     void MarkCgSeen(const char* name, int index);
@@ -505,17 +517,37 @@ public:
     TMBF* NamesPack = nullptr;  // not owned
     std::unique_ptr<SOANM> ClickIcon;
     std::unique_ptr<SOANM> PageIcon;
+    std::vector<std::unique_ptr<TDIBUnit>> FacePictures;  // what the layouts' Face point to
 
     // ===== Fields: typing ===================================================
     int CharDelay = 1;
     int TypingCounter = 0;
     std::vector<std::unique_ptr<LINKWORDS>> Links;
+    std::unique_ptr<LINKWORDS> CurrentLink;  // a stored line's word being collected
+    std::array<char, 128> LinkWordText {};
+    int LinkWordLength = 0;
+    std::uint16_t LinkCollecting = 0;  // 'L' while a stored line's word is open
 
     // ===== Fields: history ==================================================
     std::array<char, 16384> History {};
     std::uint32_t HistoryPos = 0;
     std::uint32_t HistoryCount = 0;
     std::unique_ptr<TMenuMan> ScrollBarMenu;
+    struct HistoryVoiceButton {
+        int Index = 0;
+        int State = 0;  // 0 open, 1 framed, 2 framed while hovered
+        int Left = 0;
+        int Top = 0;
+        int Right = 0;
+        int Bottom = 0;
+        int VoiceAt = 0;  // offset of the 20-byte voice record in History
+    };
+    static constexpr int kMaxVoiceButtons = 32;
+    std::array<HistoryVoiceButton, kMaxVoiceButtons> VoiceButtons {};
+    int VoiceButtonCount = 0;
+    int HoveredVoiceButton = -1;
+    tagTXTLAYOUT* HistoryLayout = nullptr;  // not owned
+    std::array<char, 65> HistoryLineText {};  // the line being drawn, always terminated
 
     // ===== Fields: sound ====================================================
 
@@ -590,10 +622,27 @@ private:
     void drawToScreen(TDIBUnit* source);
 
     // ===== Helpers: windows =================================================
+    tagTXTLAYOUT* windowLayout(const TScnWindowRec& window) const;
+    TMBF* namesPack();
+    void eraseFace(tagTXTLAYOUT* layout);
+    void removeWindowRecord(int index);
+    std::string framedSpeaker(std::string_view name) const;
 
     // ===== Helpers: typing ==================================================
+    struct TextReader;
+    bool typeRubyGroup(tagTXTLAYOUT* layout, TextReader& in, bool link, int& typed, int limit);
+    bool drawRubyGroupNow(tagTXTLAYOUT* layout, TextReader& in, bool link);
+    void addLinkChars(const char* chars, int count);
+    void appendLinkWord(std::unique_ptr<LINKWORDS> word);
+    void drawTextNow(tagTXTLAYOUT* layout, std::string_view text);
+    std::string_view storedPayload(const TScnWindowRec& window, int at) const;
+    void endPageWait(tagTXTLAYOUT* layout);
 
     // ===== Helpers: history =================================================
+    char* historySlot();
+    void countHistoryLine();
+    int historySliderPos() const;
+    void frameVoiceButton(const HistoryVoiceButton& button, std::uint32_t colour);
 
     // ===== Helpers: sound ===================================================
 
