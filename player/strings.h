@@ -15,6 +15,7 @@ inline constexpr const char kStartEntry[] = "\x83\x58\x83\x5E\x81\x5B\x83\x67"; 
 // --- choices and overlays ---
 
 // --- pictures, transitions and TX0 ---
+inline constexpr const char kMissingPicture[] = "\x91\xb6\x8d\xdd\x82\xb5\x82\xc8\x82\xa2\x82\x62\x82\x66:";  // 存在しないＣＧ:
 
 // --- save image ---
 

@@ -21,6 +21,7 @@ TEST(PlayerStrings, EveryConstantIsItsText) {
         // sound
         // choices and overlays
         // pictures, transitions and TX0
+        {scn_text::kMissingPicture, "存在しないＣＧ:"},
         // save image
     };
     for (const Case& c : cases) {
