@@ -36,6 +36,7 @@
 #include "graphics/geometry.h"
 #include "platform/window.h"
 #include "player/scnrecords.h"
+#include "player/tx0header.h"
 
 class TArcLoad;
 class TBal;
@@ -355,6 +356,8 @@ public:
     void CmdScreenEffect(const std::uint8_t* rec);
     void ScreenEffectStep();
     void FadeRedraw();
+    // The default cross-fade step, which the unnumbered effects run.
+    void FxCrossFade();
     void SetEffectLevel(int level);
     void BuildWaveTable();
     void BuildNoiseTable();
@@ -365,6 +368,9 @@ public:
     void Tx0Step();
     void Tx0Stop();
     void Tx0Blit(TDIBUnit* surface);
+    // Decodes one TX04 stream into output: -1 without the signature, 0 for
+    // another version, else the bytes the stream declares (bounded by output).
+    static int Tx0Decode(std::span<const std::uint8_t> stream, std::span<std::uint8_t> output);
 
     // ===== Save image (saveimage.cpp) =======================================
     void SaveToFile(const char* path, const char* preview);
@@ -582,8 +588,20 @@ public:
     int FxBlendType = 0;
     int TopPlane = 0;
     std::array<std::int32_t, 256> FxTable {};
+    std::vector<std::uint8_t> ZoomRow;  // one scaled row of the zoomed top picture
 
     // ===== Fields: TX0 ======================================================
+    std::string Tx0Name;
+    bool Tx0Loop = false;
+    int Tx0Frame = 0;  // the frame decoded ahead, which the next step shows
+    TTx0Header Tx0Header;
+    std::int64_t Tx0Start = 0;  // the entry's first byte in the archive file
+    int Tx0Width = 0;
+    int Tx0Height = 0;
+    int Tx0Stride = 0;
+    std::vector<std::uint8_t> Tx0Packed;  // one compressed frame
+    std::vector<std::uint8_t> Tx0Pixels;  // the decoded frame, bottom row first
+    std::uint32_t Tx0LastTime = 0;
 
     // ===== Fields: save image ===============================================
     std::vector<std::uint8_t> SaveImage;
@@ -682,10 +700,26 @@ private:
     void setRegisterFromButton(const tagSBUTTON& b);
 
     // ===== Helpers: pictures ================================================
+    // The bytes of the record at rec, cut to its length byte and to the script.
+    std::span<const std::uint8_t> recordBytes(const std::uint8_t* rec) const;
+    // Frees the picture of slot (0..8) and empties its record.
+    void freePlane(int slot);
 
     // ===== Helpers: transitions =============================================
+    void composePlanes(int leaveOut);
+    // Advances FxValue by FxStep; true (FxValue := FxTarget) once it reached FxTarget.
+    bool advanceToTarget();
+    // The rule mask of the rule wipes and fades: an 8-bit picture covering the screen, or null.
+    TDIBUnit* ruleMask() const;
+    void stretchCentre(TDIBUnit* dst, TDIBUnit* src, int factor);
+    void drawZoomedTop(bool aboutScreenCentre);
+    void rotateRowsOfBg(bool wave, int random);
+    void endScreenEffect();
 
     // ===== Helpers: TX0 =====================================================
+    // Reads and decodes frame index of the open entry; false leaves Tx0Pixels as it was.
+    bool tx0LoadFrame(TArcLoad& archive, int index);
+    void tx0Show();
 
     // ===== Helpers: save image ==============================================
     void RestoreScriptMenu(const std::string& name, bool visible, int hitX, int hitY);

@@ -30,6 +30,7 @@ TEST(PlayerStrings, EveryConstantIsItsText) {
         // sound
         // choices and overlays
         // pictures, transitions and TX0
+        {scn_text::kMissingPicture, "存在しないＣＧ:"},
         // save image
         {scn_text::kChapterLayout, "章名"},
     };
