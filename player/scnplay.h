@@ -614,13 +614,11 @@ private:
     bool dispatchState();
     bool timerReached() const;
     bool skipRefused() const;
-    // Drops the current line's voice reference, so replay has nothing to play.
+    // Empties the current line's voice reference (its first word and its
+    // offset), so the replay button has nothing to replay.
     void clearVoiceReference();
-    // Restores the area under a wait icon and stops it.
-    void takeOffIcon(SOANM* icon);
     void historyClick(bool right);
     void linkClick();
-    void replayHoveredHistoryVoice();
 
     // ===== Helpers: system sub-operations ===================================
     std::uint32_t nowMs() const;
