@@ -98,6 +98,7 @@ TEST_F(Windows, ClosingRestoresTheBackgroundUnderTheFrame) {
 }
 
 TEST_F(Windows, SpeakerWithoutNamesSetShowsTheBracketedNameOnThePlate) {
+    player->OnReplayReturn = nullptr;
     player->OpenWindow(nullptr);
     messageHeader();
     player->BeginPage(player->CurrentWindow);
@@ -112,6 +113,7 @@ TEST_F(Windows, SpeakerWithoutNamesSetShowsTheBracketedNameOnThePlate) {
     EXPECT_EQ(plate->ColorIndex, 6);
     EXPECT_EQ(screenAt(266 + 10, 442 + 8), blendOver(6, 252, kFrame));
     // The history got the speaker line.
+    ASSERT_NE(player->GetHistoryLine(0), nullptr);
     EXPECT_EQ(player->GetHistoryLine(0)[0], '%');
 }
 
