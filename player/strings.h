@@ -24,8 +24,11 @@ inline constexpr const char kPageIconName[] = "\x83\x79\x81\x5B\x83\x57\x91\x97\
 // --- choices and overlays ---
 
 // --- pictures, transitions and TX0 ---
+inline constexpr const char kMissingPicture[] = "\x91\xb6\x8d\xdd\x82\xb5\x82\xc8\x82\xa2\x82\x62\x82\x66:";  // 存在しないＣＧ:
 
 // --- save image ---
+inline constexpr const char kChapterLayout[] = "\x8F\xCD\x96\xBC";  // 章名
+inline constexpr const char kMenuFolder[] = "data\\";                 // script menu packs
 
 
 }  // namespace scn_text

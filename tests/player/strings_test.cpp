@@ -30,7 +30,9 @@ TEST(PlayerStrings, EveryConstantIsItsText) {
         // sound
         // choices and overlays
         // pictures, transitions and TX0
+        {scn_text::kMissingPicture, "存在しないＣＧ:"},
         // save image
+        {scn_text::kChapterLayout, "章名"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(plat::cp932ToUtf8(c.cp932).value_or("(invalid)"), std::string(c.utf8));
