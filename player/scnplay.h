@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <span>
 #include <string_view>
@@ -559,6 +560,34 @@ private:
     // ===== Helpers: interpreter =============================================
 
     // ===== Helpers: frame tick ==============================================
+    // One dispatch on State; true when the tick dispatches again at once.
+    bool dispatchState();
+    bool timerReached() const;
+    bool skipRefused() const;
+    // Drops the current line's voice reference, so replay has nothing to play.
+    void clearVoiceReference();
+    // Restores the area under a wait icon and stops it.
+    void takeOffIcon(SOANM* icon);
+    void historyClick(bool right);
+    void linkClick();
+    void replayHoveredHistoryVoice();
+
+    // ===== Helpers: system sub-operations ===================================
+    std::uint32_t nowMs() const;
+    // The IF forms: nullopt for a form that tests nothing (the block runs).
+    std::optional<bool> conditionHolds(const std::uint8_t* rec);
+    void loadImageSet(const std::string& arg);
+    void unloadImageSet(const std::string& arg);
+    // Empties the slot, then deletes the panel (its close handler sees the slot empty).
+    static void deleteMenu(std::unique_ptr<TMenuMan>& menu);
+    void openMenuA(const std::string& name);
+    void closeMenuA();
+    void openMenuB(const std::string& name);
+    void uncheckMenuItems(const std::string& name);
+    void eraseMessageWindows();
+    // Blits source at its own position into target (never null) or onto the screen.
+    void drawInto(TDIBUnit* target, TDIBUnit* source);
+    void drawToScreen(TDIBUnit* source);
 
     // ===== Helpers: windows =================================================
 
