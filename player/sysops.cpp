@@ -266,7 +266,7 @@ void TScnPlay::deleteMenu(std::unique_ptr<TMenuMan>& menu) {
 
 void TScnPlay::openMenuA(const std::string& name) {
     deleteMenu(MenuA);
-    MenuA.reset(LoadMenu(("Data\\" + name).c_str()));
+    MenuA = LoadMenu(("Data\\" + name).c_str());
     if (!MenuA) return;
     ClearChoices();
     PlayState.OverlayCount = 0;
@@ -326,7 +326,7 @@ void TScnPlay::closeMenuA() {
 void TScnPlay::openMenuB(const std::string& name) {
     deleteMenu(MenuB);
     // Menu B's entry is looked up as the script names it.
-    MenuB.reset(LoadMenu(name.c_str()));
+    MenuB = LoadMenu(name.c_str());
     if (!MenuB) return;
     NeedRedraw = true;
     if (DataArchive) DataArchive->Detach();
