@@ -668,6 +668,17 @@ TEST_F(Interpreter, ALoopOfRedispatchingRecordsIsBoundedToo) {
     EXPECT_EQ(player->State, ssRun);
 }
 
+TEST_F(Interpreter, ALoopOfEntryJumpsIsCutAfterAboutAThousandReads) {
+    script("A", "event 1\njump @A\n");
+    start("A");
+    player->RecordsRun = 0;
+    EXPECT_FALSE(player->RunCommands());
+    const auto jumps = events("OnScriptName").size();
+    EXPECT_GE(jumps, 990u);
+    EXPECT_LE(jumps, static_cast<std::size_t>(TScnPlay::kRecordBudget / TScnPlay::kEntryReadCost));
+    EXPECT_EQ(player->State, ssRun);
+}
+
 TEST_F(Interpreter, LargeScriptsGrowTheBuffer) {
     tools::ScriptWriter w;
     while (w.size() < 140000) w.label("padding-label-padding-label");
