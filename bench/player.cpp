@@ -1,0 +1,206 @@
+// The player alone skipping through a 10,000-record script of messages, text
+// lines, flags, registers, conditions and jumps, without drawing waits: ticks
+// per second on one core, against the goal of 20,000 ticks per second (the
+// shell's pacing then bounds skipping, not the player).
+//
+// A tick here runs the record loop as the frame tick does in state 1: again
+// while a call asks for re-dispatch, and the wait a text line or page end
+// starts is ended at once, as skipping does.
+//
+// The frame tick itself on a long script of text lines with line and page
+// waits, timed and click waits, timer and animation waits: driven by a left
+// click every few frames, by auto mode, and by Ctrl-skip with the shell's
+// extra ticks. Ticks per second against the same goal.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "graphics/arcload.h"
+#include "graphics/dibbox.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/random.h"
+#include "platform/window.h"
+#include "player/scnplay.h"
+#include "tests/player/window_layouts.h"
+#include "tools/scenariowriter.h"
+#include "tools/scratch.h"
+#include "tools/scriptasm.h"
+#include "tools/soundrecorder.h"
+
+namespace {
+
+constexpr double kGoalTicksPerSecond = 20000;
+constexpr int kRecords = 10000;
+
+// Blocks of ten records, each with two text lines.
+std::string benchScript() {
+    std::string s;
+    for (int i = 0; i * 10 < kRecords; ++i) {
+        const std::string n = std::to_string(i);
+        s += "msg " + n + "\n";
+        s += "text \"\\x82\\xA0\\x82\\xA2\\x82\\xA4 line " + n + "\"\n";
+        s += "flag + " + std::to_string(i % 1024) + "\n";
+        s += "reg + " + std::to_string(i % 1024) + " 1\n";
+        s += "sys 1 w:" + std::to_string(i % 1024) + "\n";  // IF flag
+        s += "text \"\\x82\\xA6\\x82\\xA8 /p\"\n";
+        s += "sys 4\n";  // ENDIF
+        s += "jump l" + n + "\n";
+        s += "label l" + n + "\n";
+        s += "page\n";
+    }
+    return s;
+}
+
+class SkipRun {
+public:
+    SkipRun() {
+        box.CreateScreen(800, 600);
+        tools::ScenarioWriter scenario;
+        scenario.addSource("Bench", benchScript());
+        const std::string path = scratch.file("bench.scb");
+        scenario.save(path);
+        player.SetServices(&sound, &clock, &random);
+        player.AttachScreen(&box);
+        player.ScnArchive = std::make_unique<TArcLoad>();
+        player.ScnArchive->Open(path);
+        player.StartScenario("Bench");
+        player.SkipOn = true;
+        player.PlayState.WindowCount = 1;
+        player.PlayState.Windows[0].WritePos = TScnWindowRec::kTextStoreOffset;
+    }
+
+    // One tick; returns the records' end back to the start.
+    void tick() {
+        while (player.RunCommands() && player.State == ssRun) {
+        }
+        if (player.State == ssEnded) {
+            player.ScriptPos = 0;
+            player.Running = true;
+        }
+        if (player.State != ssRun) player.State = ssRun;
+        // The text store of a page fills up; a new page empties it.
+        player.PlayState.Windows[0].WritePos = TScnWindowRec::kTextStoreOffset;
+    }
+
+    plat::RecordingDialogs dialogs;
+    plat::ScopedDialogs scoped {dialogs};
+    TDIBBox box;
+    tools::RecordingSound sound;
+    plat::ManualClock clock;
+    plat::Random random {1};
+    tools::ScratchDir scratch;
+    TScnPlay player;
+};
+
+void BM_SkipTicks(benchmark::State& state) {
+    SkipRun run;
+    for (auto _ : state) run.tick();
+    const auto ticks = static_cast<double>(state.iterations());
+    state.counters["ticks_per_s"] = benchmark::Counter(ticks, benchmark::Counter::kIsRate);
+    state.counters["x_goal"] = benchmark::Counter(ticks / kGoalTicksPerSecond, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SkipTicks);
+
+// Blocks of waits, looping: a line wait, a page wait, timed, click, timer and
+// animation waits.
+std::string waitScript() {
+    std::string s = "label top\n";
+    for (int i = 0; i < 500; ++i) {
+        const std::string n = std::to_string(i);
+        s += "msg " + n + "\n";
+        s += "text \"\\x82\\xA0\\x82\\xA2 " + n + "/c\"\n";
+        s += "text \"\\x82\\xA4\\x82\\xA6\"\n";
+        s += "page\n";
+        s += "wait 3\n";
+        s += "wait 0\n";
+        s += "sys 16\n";
+        s += "sys 17 d:40\n";
+        s += "sys 43\n";
+        s += "reg + " + std::to_string(i % 1024) + " 1\n";
+    }
+    s += "jump top\n";
+    return s;
+}
+
+class TickRun {
+public:
+    TickRun() {
+        box.CreateScreen(800, 600);
+        tools::ScenarioWriter scenario;
+        std::string error;
+        if (!scenario.addSource("Waits", waitScript(), &error)) {
+            std::fprintf(stderr, "wait script: %s\n", error.c_str());
+            std::abort();
+        }
+        const std::string path = scratch.file("waits.scb");
+        scenario.save(path);
+        // The game's layouts, so lines are typed into the message window with real glyphs.
+        playertest::addGameLayouts(box, scratch);
+        player.SetServices(&sound, &clock, &random);
+        player.AttachScreen(&box);
+        player.ScnArchive = std::make_unique<TArcLoad>();
+        player.ScnArchive->Open(path);
+        player.StartScenario("Waits");
+    }
+
+    // One 33 ms frame: the frame tick, then extraTicks ticks without a frame step.
+    void frame(int extraTicks = 0) {
+        clock.advance(33);
+        player.Tick(true);
+        for (int i = 0; i < extraTicks; ++i) player.Tick(false);
+    }
+
+    plat::RecordingDialogs dialogs;
+    plat::ScopedDialogs scoped {dialogs};
+    TDIBBox box;
+    tools::RecordingSound sound;
+    plat::ManualClock clock;
+    plat::Random random {1};
+    tools::ScratchDir scratch;
+    TScnPlay player;
+};
+
+void reportTicks(benchmark::State& state, double ticks) {
+    state.counters["ticks_per_s"] = benchmark::Counter(ticks, benchmark::Counter::kIsRate);
+    state.counters["x_goal"] = benchmark::Counter(ticks / kGoalTicksPerSecond, benchmark::Counter::kIsRate);
+}
+
+void BM_TickWithClicks(benchmark::State& state) {
+    TickRun run;
+    int frame = 0;
+    for (auto _ : state) {
+        if (++frame % 4 == 0) run.player.MouseDown(TMouseButton::Left, {}, 400, 300);
+        run.frame();
+    }
+    reportTicks(state, static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_TickWithClicks);
+
+void BM_TickAutoMode(benchmark::State& state) {
+    TickRun run;
+    run.player.SetAutoMode(true);
+    run.player.AutoWait = 5;
+    for (auto _ : state) run.frame();
+    reportTicks(state, static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_TickAutoMode);
+
+// Ctrl held: skip on, and three extra ticks per frame as the idle loop runs them.
+void BM_TickCtrlSkip(benchmark::State& state) {
+    TickRun run;
+    run.player.KeyDown(plat::vk::Control, {});
+    for (auto _ : state) {
+        run.player.KeyDown(plat::vk::Control, {});  // the key repeats while held
+        run.frame(3);
+    }
+    reportTicks(state, static_cast<double>(state.iterations()) * 4);
+}
+BENCHMARK(BM_TickCtrlSkip);
+
+}  // namespace
+
+BENCHMARK_MAIN();
