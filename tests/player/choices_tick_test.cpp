@@ -121,7 +121,8 @@ TEST_F(ChoicesThroughTicks, AScriptedChoiceJumpsToItsLabel) {
     press(TMouseButton::Left, 101, 150);
     EXPECT_EQ(host.only("OnEvent"), (std::vector<std::string> {"OnEvent 2"}));
     EXPECT_TRUE(player->Choices.empty());
-    EXPECT_EQ(player->State, ssMenuWait);
+    // The label's menu wait has nothing left to pick, so it ends at once.
+    EXPECT_EQ(player->State, ssRun);
     EXPECT_EQ(staticSounds(), (std::vector<std::string> {"PlayStaticWav focus 50", "PlayStaticWav click 50"}));
 }
 
