@@ -631,7 +631,6 @@ private:
     bool readScript(const std::string& entry, bool markSeen);
     void jumpToLabel(std::string_view label);
     void scanForward(bool stopAtElse);
-    void clearVoiceOffset();
     int layoutIndexOf(std::string_view name) const;
 
     // ===== Helpers: frame tick ==============================================
