@@ -516,8 +516,12 @@ public:
     bool HaveFlgTbl = false;
     bool HaveRegTbl = false;
     // Records run since RunCommands last ended a tick; a script that never
-    // stops is cut at kRecordBudget and goes on in the next tick.
+    // stops is cut at RecordBudget and goes on in the next tick.
+    // Reading an entry costs as many records, so a loop of jumps between
+    // entries is cut after about a thousand file reads.
     static constexpr int kRecordBudget = 1'000'000;
+    static constexpr int kEntryReadCost = 1000;
+    int RecordBudget = kRecordBudget;
     int RecordsRun = 0;
 
     // ===== Fields: frame tick ===============================================

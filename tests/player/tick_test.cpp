@@ -14,9 +14,17 @@ using playertest::TickFixture;
 
 class TickInput : public TickFixture {
 protected:
+    // A running scenario whose records each end the run without a state of
+    // their own (a 'W' record stopping all effects), so that a wait that ends
+    // lands in state 1 and stays there; the tests set the states themselves.
     TickInput() {
-        player->Running = true;
+        tools::ScriptWriter w;
+        for (int i = 0; i < 400; ++i) w.record('W', tools::RecordPayload().s16(0).s8(1).u8(0).cstr(""));
+        startScript(w);
         player->CurrentLayout = box.LayoutAt(0) != nullptr ? box.LayoutAt(0) : &box.DefaultLayout;
+        player->NeedRedraw = false;
+        host.Events.clear();
+        sound.Calls.clear();
     }
     // A window record in use, current, with layout id 0 (the right-click hide works on it).
     void withWindow() {
