@@ -223,7 +223,7 @@ bool movieSeeds(SeedWriter& w) {
 // Input: the stream itself.
 bool tx04Seeds(SeedWriter& w) {
     bool ok = true;
-    const tools::RecordPicture pictures[] = {patterned(40, 16, 24), patterned(33, 9, 8), patterned(20, 20, 32)};
+    const tools::RecordPicture pictures[] = {patterned(120, 40, 24), patterned(33, 9, 8), patterned(20, 20, 32)};
     for (const tools::RecordPicture& p : pictures) {
         const Bytes pixels = tools::applyRowDelta(p);
         const Bytes stream = tools::encodeTX04(pixels, p.stride(), p.Height);
