@@ -1,7 +1,7 @@
 // Writes a few well-formed inputs for each fuzz target that has no committed
 // corpus, framed the way the target reads its input, so that short runs start
 // deep inside the formats: write_fuzz_seeds <dir> makes <dir>/fuzz_<target>/.
-// Every seed is loaded once here; one that does not load stops the writer.
+// Every seed is loaded once here; one that does not load fails the writer.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -76,7 +76,7 @@ Bytes jpegRecord(int width, int height) {
 
 class SeedWriter {
 public:
-    SeedWriter(std::filesystem::path root) : root_(std::move(root)) {}
+    explicit SeedWriter(std::filesystem::path root) : root_(std::move(root)) {}
 
     // Writes one seed; false (with a message) when it does not load.
     bool write(std::string_view target, std::string_view name, const Bytes& bytes, bool loads) {
@@ -87,7 +87,7 @@ public:
             std::fprintf(stderr, "write_fuzz_seeds: cannot write %s\n", (dir / name).c_str());
             return false;
         }
-        if (!loads) std::fprintf(stderr, "write_fuzz_seeds: the %s seed %s does not load\n", target.data(), name.data());
+        if (!loads) std::fprintf(stderr, "write_fuzz_seeds: %s does not load\n", (dir / name).c_str());
         return loads;
     }
 
