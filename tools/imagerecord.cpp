@@ -1,5 +1,6 @@
 #include "tools/imagerecord.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "graphics/dibunit.h"
@@ -90,6 +91,22 @@ void writeBC(plat::ByteWriter& out, const RecordPicture& picture) {
 
 void writeBCStream(plat::ByteWriter& out, const RecordPicture& picture, std::span<const std::uint8_t> stream) {
     writeRecord(out, picture, "BC", stream);
+}
+
+std::vector<std::uint8_t> solidBM(int x, int y, int width, int height, std::array<std::uint8_t, 3> bgr, int bitCount,
+                                  std::uint8_t alpha) {
+    RecordPicture p = RecordPicture::blank(width, height, bitCount);
+    p.X = static_cast<std::int16_t>(x);
+    p.Y = static_cast<std::int16_t>(y);
+    for (int j = 0; j < height; ++j)
+        for (int i = 0; i < width; ++i) {
+            std::uint8_t* px = p.pixel(i, j);
+            std::copy(bgr.begin(), bgr.end(), px);
+            if (bitCount == 32) px[3] = alpha;
+        }
+    plat::ByteWriter out;
+    writeBM(out, p);
+    return out.take();
 }
 
 }  // namespace tools

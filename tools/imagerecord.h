@@ -3,6 +3,7 @@
 // ("BM") or as a TX04 stream with the per-row byte delta ("BC").
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -44,6 +45,10 @@ struct RecordPicture {
 std::vector<std::uint8_t> applyRowDelta(const RecordPicture& picture);
 
 void writeBM(plat::ByteWriter& out, const RecordPicture& picture);
+// A BM record of one colour (blue, green, red) at (x, y); 32-bit pictures
+// get the alpha in every pixel.
+std::vector<std::uint8_t> solidBM(int x, int y, int width, int height, std::array<std::uint8_t, 3> bgr, int bitCount = 24,
+                                  std::uint8_t alpha = 255);
 // Encodes the delta-applied pixels with the greedy TX04 encoder.
 void writeBC(plat::ByteWriter& out, const RecordPicture& picture);
 // A BC record around a given TX04 stream (headers from picture, its pixels unused).

@@ -74,20 +74,7 @@ inline std::vector<std::uint8_t> animationFile(int cellSize = kCellSize) {
 // A picture record of one colour at (x, y); 32-bit pictures get the alpha.
 inline std::vector<std::uint8_t> picture(int x, int y, int w, int h, Bgr colour, int bits = 24,
                                          std::uint8_t alpha = 255) {
-    tools::RecordPicture p = tools::RecordPicture::blank(w, h, bits);
-    p.X = static_cast<std::int16_t>(x);
-    p.Y = static_cast<std::int16_t>(y);
-    for (int j = 0; j < h; ++j)
-        for (int i = 0; i < w; ++i) {
-            std::uint8_t* px = p.pixel(i, j);
-            px[0] = colour[0];
-            px[1] = colour[1];
-            px[2] = colour[2];
-            if (bits == 32) px[3] = alpha;
-        }
-    plat::ByteWriter out;
-    tools::writeBM(out, p);
-    return out.take();
+    return tools::solidBM(x, y, w, h, colour, bits, alpha);
 }
 
 // An image set of overlay parts: "p1" green 20 x 10 at (100, 100), its

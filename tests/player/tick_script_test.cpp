@@ -239,14 +239,7 @@ TEST_F(TickScripts, CtrlHeldSkipsAPageOfText) {
 // ----- script menus in their wait ----------------------------------------------
 
 std::vector<std::uint8_t> picture(int x, int y, int w, int h, std::uint8_t shade) {
-    tools::RecordPicture p = tools::RecordPicture::blank(w, h, 24);
-    p.X = static_cast<std::int16_t>(x);
-    p.Y = static_cast<std::int16_t>(y);
-    for (int j = 0; j < h; ++j)
-        for (int i = 0; i < w; ++i) std::fill_n(p.pixel(i, j), 3, shade);
-    plat::ByteWriter out;
-    tools::writeBM(out, p);
-    return out.take();
+    return tools::solidBM(x, y, w, h, {shade, shade, shade});
 }
 
 std::vector<std::uint8_t> twoItemMenu(int background) {
