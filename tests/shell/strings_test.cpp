@@ -1,0 +1,40 @@
+// Every CP932 constant of the game program against its UTF-8 text.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/text.h"
+#include "shell/strings.h"
+
+namespace {
+
+struct Case {
+    const char* cp932;
+    const char* utf8;
+};
+
+TEST(ShellStrings, EveryConstantIsItsText) {
+    const Case cases[] = {
+        {shell_text::kAppTitle, "そよかぜトヴァン"},
+        {shell_text::kCaption, "『そよかぜトヴァン』・体験版"},
+        {shell_text::kScreenTooSmall, "画面モードが800x600ドット以上でないと起動できません「画面のプロパティ」で画面モードを変更してください。"},
+        {shell_text::kQuitQuestion, "ゲームを終了します。"},
+        {shell_text::kGothic, "ＭＳ ゴシック"},
+        {shell_text::kMincho, "ＭＳ 明朝"},
+        {shell_text::kLayoutEvent, "イベント"},
+        {shell_text::kLayoutEventName, "イベント名前"},
+        {shell_text::kLayoutChoice, "選択パネル"},
+        {shell_text::kLayoutChoiceF, "選択パネルF"},
+        {shell_text::kLayoutSettings, "設定"},
+        {shell_text::kMissingFiles, "ゲームの実行に必要なファイルが不足しています。\n『そよかぜトヴァン』・体験版のインストールをやりなおしてください。"},
+        {shell_text::kInsertDiscImages, "画像データがありません。『そよかぜトヴァン』・体験版のDVD-ROMを挿入してください"},
+        {shell_text::kInsertDiscVoices, "音声データがありません。『そよかぜトヴァン』・体験版のDVD-ROMを挿入してください"},
+        {shell_text::kMusicMissing, "音楽データファイル[TovanTrial.WSM]が見つかりません"},
+        {shell_text::kStartEntry, "スタート"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(plat::cp932ToUtf8(c.cp932).value_or("(invalid)"), std::string(c.utf8));
+    }
+}
+
+}  // namespace
