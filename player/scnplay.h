@@ -31,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/window.h"
 #include "player/scnrecords.h"
 
 class TArcLoad;
@@ -69,7 +70,7 @@ enum TScnState : int {
 };
 
 // Mouse buttons and modifier keys as the host hands them in.
-enum class TMouseButton : int { Left = 0, Right = 1, Middle = 2 };
+using TMouseButton = plat::MouseButton;
 struct TShiftState {
     bool Shift = false;
     bool Ctrl = false;
@@ -352,6 +353,12 @@ public:
     void SaveToFile(const char* path, const char* preview);
     void BuildSaveImage(const char* preview);
     void LoadFromFile(const char* path);
+    // Restore steps of a load that other areas own.
+    bool ReadScriptEntry(const std::string& entry);
+    void RestorePlanes();
+    void RebuildWindows();
+    void RestoreOverlays();
+    void RebuildChoices();
 
     // ===== Fields: player object ============================================
     bool Paused = false;
@@ -566,4 +573,5 @@ private:
     // ===== Helpers: TX0 =====================================================
 
     // ===== Helpers: save image ==============================================
+    void RestoreScriptMenu(const std::string& name, bool visible, int hitX, int hitY);
 };

@@ -17,6 +17,8 @@ inline constexpr const char kStartEntry[] = "\x83\x58\x83\x5E\x81\x5B\x83\x67"; 
 // --- pictures, transitions and TX0 ---
 
 // --- save image ---
+inline constexpr const char kChapterLayout[] = "\x8F\xCD\x96\xBC";  // 章名
+inline constexpr const char kMenuFolder[] = "data\\";                 // script menu packs
 
 
 }  // namespace scn_text

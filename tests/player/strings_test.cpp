@@ -22,6 +22,7 @@ TEST(PlayerStrings, EveryConstantIsItsText) {
         // choices and overlays
         // pictures, transitions and TX0
         // save image
+        {scn_text::kChapterLayout, "章名"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(plat::cp932ToUtf8(c.cp932).value_or("(invalid)"), std::string(c.utf8));
