@@ -492,6 +492,10 @@ public:
     std::vector<std::uint8_t> RegTbl;
     bool HaveFlgTbl = false;
     bool HaveRegTbl = false;
+    // Records run since RunCommands last ended a tick; a script that never
+    // stops is cut at kRecordBudget and goes on in the next tick.
+    static constexpr int kRecordBudget = 1'000'000;
+    int RecordsRun = 0;
 
     // ===== Fields: frame tick ===============================================
 
@@ -551,6 +555,23 @@ public:
 
 private:
     // ===== Helpers: interpreter =============================================
+    enum class Flow { GoOn, Stop, Redispatch };
+    Flow runRecord(std::uint8_t* rec, TScnWindowRec*& window);
+    void messageHeader(const std::uint8_t* rec, TScnWindowRec*& window);
+    Flow textLine(const std::uint8_t* rec, TScnWindowRec*& window);
+    Flow pageEnd(TScnWindowRec* window);
+    void endOfScript();
+    // The window the message header takes when the loop holds none.
+    TScnWindowRec* takeWindowRecord();
+    // Length of a whole record at pos inside the script; 0 at the end byte,
+    // for a length of 1 and for a record running past the bytes read.
+    int recordLengthAt(int pos) const;
+    // Reads a scenario entry into the script buffer; false when it is missing.
+    bool readScript(const std::string& entry, bool markSeen);
+    void jumpToLabel(std::string_view label);
+    void scanForward(bool stopAtElse);
+    void clearVoiceOffset();
+    int layoutIndexOf(std::string_view name) const;
 
     // ===== Helpers: frame tick ==============================================
 
