@@ -176,4 +176,15 @@ std::size_t cutAtCharBoundary(std::string_view s, std::size_t maxBytes) {
     return i;
 }
 
+std::string_view prefixAtCharBoundary(std::string_view s, std::size_t maxBytes) {
+    if (s.size() <= maxBytes) return s;
+    std::size_t end = 0;
+    while (end < maxBytes) {
+        const std::size_t width = isLeadByte(s[end]) && end + 1 < s.size() ? 2 : 1;
+        if (end + width > maxBytes) break;
+        end += width;
+    }
+    return s.substr(0, end);
+}
+
 }  // namespace plat

@@ -278,5 +278,3 @@ void TScnPlay::RestoreScriptMenu(const std::string& name, bool visible, int hitX
 bool TScnPlay::ReadScriptEntry(const std::string& /*entry*/) { return false; }
 void TScnPlay::RestorePlanes() {}
 void TScnPlay::RebuildWindows() {}
-void TScnPlay::RestoreOverlays() {}
-void TScnPlay::RebuildChoices() {}
