@@ -90,16 +90,6 @@ void TMainForm::GoToTitle(bool withMovie) {
     RestoreCursor();
 }
 
-void TMainForm::TitleStep() {
-    if (TitlePaused) return;
-    // Until the title screen and its menu exist, the title goes straight on
-    // the way its start item does.
-    if (SubState == 0 || SubState == 2) {
-        StartGame(shell_text::kStartEntry);
-        ShellState = ssPlaying;
-    }
-}
-
 void TMainForm::StartGame(const char* entry) {
     Player->OnEnd = [this](TScnPlay*) { ScenarioEnded(); };
     Player->StartScenario(entry);

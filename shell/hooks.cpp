@@ -15,6 +15,8 @@ int TMainForm::ScriptCommand(const char* text) {
             Player->SetSkip(false);
             Player->SetPaused(true);
         }
+    } else if (std::strcmp(text, "OpenMenu") == 0) {
+        OpenSysMenu();
     }
     // Every answer is 0: a host command always ends the current run of records.
     return 0;

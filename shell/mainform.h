@@ -61,6 +61,16 @@ struct TShellServices {
     plat::Drives* Drives = nullptr;
 };
 
+// Which confirmation dialog is open (TMainForm::DialogKind).
+enum TDialogKind : int { dkNone = 0, dkQuit = 1, dkToTitle = 2 };
+
+// A menu item or action of the handlers that no menu binds: its tag number
+// and its check mark.
+struct TActionItem {
+    int Tag = 0;
+    bool Checked = false;
+};
+
 // Where the program was started from: its own directory and its arguments
 // (the first may name the data directory). Both are CP932 game paths.
 struct TProgramStart {
@@ -137,6 +147,66 @@ public:
     bool PlayMovie(const char* path);
     void StopMovie();
 
+    // ===== Title and dialogs (title.cpp) ====================================
+    void TitleMenuClick(int index);
+    void DestroyTitleMenu(bool stopMusic);
+    void OpenDialog(const char* packName);
+    void DialogClick(int index);
+    void CloseDialog();
+    void QuitGame();
+
+    // ===== Window buttons, system menu, quick save (sysmenu.cpp) ============
+    // Binds the player's window hooks and the two panels' clicks.
+    void BindWindowHooks();
+    void MessageWindowShown(bool visible);
+    void UpdateWinButtons();
+    void WindowDrawn();
+    void WindowHiddenChanged(bool shown);
+    void ToggleHistory();
+    void HistoryClosed();
+    void WinMenuClick(int index);
+    void OpenSysMenu();
+    void CloseSysMenu(bool restore);
+    void SysMenuClick(int index);
+    void SaveScreen(int which);
+    void RestoreScreen(int which);
+    void OpenSavePanel(bool saveMode);
+    void SavePanelClosed();
+    void AfterLoad();
+    // "Saves\TovanTrial20.Sav" under the data directory.
+    std::string QuickSavePath() const;
+    // The handlers that no menu or action binds.
+    void ExitItemClick();
+    void Exit1Click();
+    void SettingActionExecute();
+    void JumpToEndItemClick();
+    void HighSkipItemClick();
+    void ScnSelItemClick();
+    void SlowMsgItemClick(TActionItem& item);
+    void NormalMsgItemClick(TActionItem& item);
+    void FastMsgItemClick(TActionItem& item);
+    void TextLowItemClick(TActionItem& item);
+    void ScreenChangeItemClick();
+    void LoadItemClick(const TActionItem& item);
+    void BGMVolItemClick(TActionItem& item);
+    void VoiceVolItemClick(TActionItem& item);
+    void SEVolItemClick(TActionItem& item);
+    void ScreenEffectItemClick(TActionItem& item);
+    void SkipModeItemClick(TActionItem& item);
+
+    // ===== Settings screen (settings.cpp) ===================================
+    void OpenSettings();
+    void SettingsClick(int index);
+    void SettingsDrawHook(TMenuMan& menu);
+    void FontNameDraw();
+    void CloseSettings();
+
+    // ===== Save/load screen (savepanel.cpp) =================================
+    void OpenSaveScreen(bool saveMode);
+
+    // ===== Extras screens (extras.cpp) ======================================
+    void OpenRecollection();
+
     // ===== Fields ============================================================
     std::unique_ptr<TDIBBox> Box;
     std::unique_ptr<TScnPlay> Player;
@@ -172,6 +242,19 @@ public:
     bool SkipQuitConfirm = false;
     bool TitlePaused = false;
     TSystemData System;
+
+    // ===== Fields: title and dialogs (title.cpp) ============================
+    TDialogKind DialogKind = dkNone;
+    TShellState DialogReturnState = ssNone;
+    bool DialogPaused = false;
+
+    // ===== Fields: window buttons and system menu (sysmenu.cpp) =============
+    bool SysMenuPaused = false;
+    TShellState PanelReturnState = ssNone;
+
+    // ===== Fields: settings screen (settings.cpp) ===========================
+    std::string PendingFontName;
+    bool FontChanged = false;
 
     // The application's side: the program is asked to end (a failed start),
     // or the form has closed.

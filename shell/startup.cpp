@@ -169,6 +169,7 @@ void TMainForm::FormCreate() {
 
     loadInterfaceSounds();
     loadPanels();
+    BindWindowHooks();
 
     // The message window's click-wait and page-wait icons.
     if (MainArchive->OpenFile("data\\cursor.bal")) {

@@ -29,4 +29,12 @@ inline constexpr const char kMusicMissing[] = "\x89\xB9\x8Ay\x83\x66\x81[\x83^\x
 // --- game ---
 inline constexpr const char kStartEntry[] = "\x83X\x83^\x81[\x83g";  // スタート
 
+// --- title, dialogs and settings screen ---
+inline constexpr const char kTitlePicture[] = "SYS\x5C\x91\xCC\x8C\xB1\x94\xC5\x83^\x83\x43\x83g\x83\x8B";  // SYS\体験版タイトル
+inline constexpr const char kTitleMenuPack[] = "DATA\x5C\x91\xCC\x8C\xB1\x94\xC5\x83^\x83\x43\x83g\x83\x8B.mbf";  // DATA\体験版タイトル.mbf
+inline constexpr const char kQuitDialogPack[] = "\x8FI\x97\xB9\x83_\x83\x43\x83\x41\x83\x8D\x83O.mbf";  // 終了ダイアログ.mbf
+inline constexpr const char kToTitleDialogPack[] = "\x83^\x83\x43\x83g\x83\x8B\x83_\x83\x43\x83\x41\x83\x8D\x83O.mbf";  // タイトルダイアログ.mbf
+inline constexpr const char kSettingsPicture[] = "SYS\x5C\x90\xDD\x92\xE8\x89\xE6\x96\xCA";  // SYS\設定画面
+inline constexpr const char kSettingsPack[] = "Data\x5C\x83R\x83\x93\x83t\x83\x42\x83O.mbf";  // Data\コンフィグ.mbf
+
 }  // namespace shell_text

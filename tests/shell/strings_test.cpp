@@ -31,6 +31,12 @@ TEST(ShellStrings, EveryConstantIsItsText) {
         {shell_text::kInsertDiscVoices, "音声データがありません。『そよかぜトヴァン』・体験版のDVD-ROMを挿入してください"},
         {shell_text::kMusicMissing, "音楽データファイル[TovanTrial.WSM]が見つかりません"},
         {shell_text::kStartEntry, "スタート"},
+        {shell_text::kTitlePicture, "SYS\\体験版タイトル"},
+        {shell_text::kTitleMenuPack, "DATA\\体験版タイトル.mbf"},
+        {shell_text::kQuitDialogPack, "終了ダイアログ.mbf"},
+        {shell_text::kToTitleDialogPack, "タイトルダイアログ.mbf"},
+        {shell_text::kSettingsPicture, "SYS\\設定画面"},
+        {shell_text::kSettingsPack, "Data\\コンフィグ.mbf"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(plat::cp932ToUtf8(c.cp932).value_or("(invalid)"), std::string(c.utf8));
