@@ -5,6 +5,7 @@
 
 #include "platform/text.h"
 #include "shell/strings.h"
+#include "tools/samplegame_text.h"
 
 namespace {
 
@@ -37,6 +38,49 @@ TEST(ShellStrings, EveryConstantIsItsText) {
         {shell_text::kToTitleDialogPack, "タイトルダイアログ.mbf"},
         {shell_text::kSettingsPicture, "SYS\\設定画面"},
         {shell_text::kSettingsPack, "Data\\コンフィグ.mbf"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(plat::cp932ToUtf8(c.cp932).value_or("(invalid)"), std::string(c.utf8));
+    }
+}
+
+TEST(ShellStrings, EverySampleGameTextIsItsText) {
+    const Case cases[] = {
+        {sample_text::kTitlePicture, "SYS\\体験版タイトル"},
+        {sample_text::kSettingsPicture, "SYS\\設定画面"},
+        {sample_text::kTitleMenuPack, "DATA\\体験版タイトル.mbf"},
+        {sample_text::kQuitDialogPack, "data\\終了ダイアログ.mbf"},
+        {sample_text::kToTitleDialogPack, "data\\タイトルダイアログ.mbf"},
+        {sample_text::kSettingsPack, "Data\\コンフィグ.mbf"},
+        {sample_text::kMusicRoomPack, "Data\\音楽鑑賞.mbf"},
+        {sample_text::kRecollectionPack1, "Data\\回想1.mbf"},
+        {sample_text::kRecollectionPack2, "Data\\回想2.mbf"},
+        {sample_text::kSavePagePrefix, "Data\\ファイルP"},
+        {sample_text::kLabelStart, "はじめから"},
+        {sample_text::kLabelSettings, "設定"},
+        {sample_text::kLabelQuit, "終了"},
+        {sample_text::kLabelYes, "はい"},
+        {sample_text::kLabelNo, "いいえ"},
+        {sample_text::kLabelQuitQuestion, "ゲームを終了しますか？"},
+        {sample_text::kLabelToTitleQuestion, "タイトルに戻りますか？"},
+        {sample_text::kTitleText, "そよかぜトヴァン"},
+        {sample_text::kTrialText, "体験版"},
+        {sample_text::kRoomText, "へや"},
+        {sample_text::kGardenText, "にわ"},
+        {sample_text::kSpeakerHaru, "ハル"},
+        {sample_text::kSpeakerMina, "ミナ"},
+        {sample_text::kLine1, "……ここは、どこだろう。"},
+        {sample_text::kLine2, "おはよう。やっと起きたね。"},
+        {sample_text::kLine3, "きょうは何をしようか？"},
+        {sample_text::kChoiceGarden, "庭へ行く"},
+        {sample_text::kChoiceStay, "部屋に残る"},
+        {sample_text::kLine4, "外の空気は気持ちいい。"},
+        {sample_text::kLine5, "もう少しここにいよう。"},
+        {sample_text::kLine6, "また明日ね。"},
+        {sample_text::kChapter, "第一話　はじまりの朝"},
+        {sample_text::kTabRecollection, "回想"},
+        {sample_text::kTabTitle, "タイトル"},
+        {sample_text::kCursorSequence, "クリック"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(plat::cp932ToUtf8(c.cp932).value_or("(invalid)"), std::string(c.utf8));
