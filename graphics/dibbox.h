@@ -123,6 +123,14 @@ public:
     void AlphaBltClipToCell(TDIBUnit* unit, int x, int y);
     // Fills dst from the dst-sized area of src at (rect.Left, rect.Top).
     void Grab(TDIBUnit* dst, TDIBUnit* src, TRect rect);
+    // Stretches the sw x sh area of src over the dw x dh area of dst whose
+    // top-left corner is (dx, dy), as a device blit of a bottom-up bitmap
+    // does: (sx, sy) is the source area's lower-left corner, rows counted from
+    // the bottom of src. Each destination pixel takes the source pixel nearest
+    // its centre. Destination pixels outside dst, or whose source pixel lies
+    // outside src, are left alone; dst and src null = the back buffer, a unit
+    // onto itself draws nothing (blit_stretch.cpp).
+    void StretchBlt(TDIBUnit* dst, int dx, int dy, int dw, int dh, TDIBUnit* src, int sx, int sy, int sw, int sh);
     void CopyWhole(TDIBUnit* dst, TDIBUnit* src);
     // colour: blue in bits 0-7, red in 8-15, green in 16-23.
     void HLine(TDIBUnit* dst, int x, int y, int count, std::uint32_t colour);

@@ -34,6 +34,14 @@ std::string upperTextDbcs(std::string_view s);
 // character of its own (not the trail byte of a double-byte character), or npos.
 std::size_t lastSeparator(std::string_view s, std::string_view separators);
 
+// The longest prefix of s of at most maxBytes bytes that ends at a character
+// boundary (never inside a double-byte character).
+std::size_t cutAtCharBoundary(std::string_view s, std::size_t maxBytes);
+
+// The longest prefix of s of at most maxBytes bytes that does not split a
+// double-byte character.
+std::string_view prefixAtCharBoundary(std::string_view s, std::size_t maxBytes);
+
 // Conversions through iconv; nullopt when the input is not valid in its encoding.
 std::optional<std::string> cp932ToUtf8(std::string_view cp932);
 std::optional<std::string> utf8ToCp932(std::string_view utf8);

@@ -17,6 +17,7 @@ tagSBUTTON::~tagSBUTTON() = default;
 TScnPlay::TScnPlay() {
     ScriptBuffer.assign(kInitialScriptCapacity + 1, 0);
     ScriptCapacity = kInitialScriptCapacity;
+    ResetVariables();
     ClearHistory();
 }
 
@@ -105,7 +106,7 @@ void TScnPlay::ResetForNewGame() {
     SwallowClick = false;
     HighSkip = false;
     ChoiceCaptions.clear();
-    VoiceRec.fill(0);
+    clearVoiceOffset();
     HostValue = 0;
 
     fire(OnWindowHide, false);

@@ -27,14 +27,20 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <span>
 #include <string_view>
 #include <vector>
 
+#include "graphics/geometry.h"
+#include "platform/window.h"
 #include "player/scnrecords.h"
+#include "player/tx0header.h"
 
 class TArcLoad;
 class TBal;
+class TBalRef;
 class TDIBBox;
 class TDIBUnit;
 class TMBF;
@@ -69,7 +75,7 @@ enum TScnState : int {
 };
 
 // Mouse buttons and modifier keys as the host hands them in.
-enum class TMouseButton : int { Left = 0, Right = 1, Middle = 2 };
+using TMouseButton = plat::MouseButton;
 struct TShiftState {
     bool Shift = false;
     bool Ctrl = false;
@@ -97,6 +103,7 @@ struct tagSBUTTON {
     int Bottom = 0;
     int Kind = 0;  // 0 text, 1 object, 2 animation, 3 register, 4 bitmap
     int Register = 0;
+    int Group = -1;  // register buttons: the part group whose parts are hit-tested
     tagTXTLAYOUT* Layout = nullptr;  // not owned
     std::unique_ptr<TDIBUnit> NormalImage;
     std::unique_ptr<TDIBUnit> FocusImage;
@@ -225,6 +232,8 @@ public:
     void SetAutoTextSpeed(int speed);
     void SetAutoWait(int wait);
     void SetLineWait(int wait);
+    // Redraws every window of the table after a load has restored it.
+    void RebuildWindowsAfterLoad();
 
     // ===== Typed text, markup, waits (typing.cpp) ===========================
     void TypeText();
@@ -239,6 +248,11 @@ public:
     void RestoreTextLine(TScnWindowRec* window, const std::uint8_t* rec);
     void RedrawWindows();
     void ClearLinkWords();
+    // Appends a whole record to the window's TextStore and counts it; false
+    // (nothing stored) when the store has no room left for it.
+    bool StoreRecord(TScnWindowRec* window, const std::uint8_t* rec);
+    // Restores the area under a wait icon and stops it; nothing for none.
+    void StopWaitIcon(SOANM* icon);
 
     // ===== History (history.cpp) ============================================
     void AddHistoryLine(const char* text);
@@ -254,6 +268,9 @@ public:
     void ScrollBarClick(int index);
     void MouseWheelDown();
     void MouseWheelUp();
+    // A click on the open view: the hovered voice button's voice becomes the
+    // current one and is replayed; false when no button is hovered.
+    bool ReplayHoveredHistoryVoice();
 
     // ===== Sound and voices (soundcmd.cpp) ==================================
     void CmdMusic(const std::uint8_t* rec);
@@ -272,6 +289,8 @@ public:
     void ReplayVoice();
     // Plays an interface sound ("click", "focus") at volume 50.
     void PlayInterfaceSound(const char* name);
+    // The current line's voice reference is dropped (its offset becomes 0).
+    void DropVoiceReference();
 
     // ===== Seen records (seen.cpp) ==========================================
     void MarkCgSeen(const char* name, int index);
@@ -309,7 +328,7 @@ public:
     void HighlightLink();
     void UnhighlightLink();
     void ClickArea();
-    TMenuMan* LoadMenu(const char* name);
+    std::unique_ptr<TMenuMan> LoadMenu(const char* name);
     void MenuAClick(int index);
     void MenuBClick(int index);
     void MenuFocus(int index);
@@ -337,6 +356,8 @@ public:
     void CmdScreenEffect(const std::uint8_t* rec);
     void ScreenEffectStep();
     void FadeRedraw();
+    // The default cross-fade step, which the unnumbered effects run.
+    void FxCrossFade();
     void SetEffectLevel(int level);
     void BuildWaveTable();
     void BuildNoiseTable();
@@ -347,11 +368,20 @@ public:
     void Tx0Step();
     void Tx0Stop();
     void Tx0Blit(TDIBUnit* surface);
+    // Decodes one TX04 stream into output: -1 without the signature, 0 for
+    // another version, else the bytes the stream declares (bounded by output).
+    static int Tx0Decode(std::span<const std::uint8_t> stream, std::span<std::uint8_t> output);
 
     // ===== Save image (saveimage.cpp) =======================================
     void SaveToFile(const char* path, const char* preview);
     void BuildSaveImage(const char* preview);
     void LoadFromFile(const char* path);
+    // Restore steps of a load that other areas own.
+    bool ReadScriptEntry(const std::string& entry);
+    void RestorePlanes();
+    void RebuildWindows();
+    void RestoreOverlays();
+    void RebuildChoices();
 
     // ===== Fields: player object ============================================
     bool Paused = false;
@@ -485,6 +515,14 @@ public:
     std::vector<std::uint8_t> RegTbl;
     bool HaveFlgTbl = false;
     bool HaveRegTbl = false;
+    // Records run since RunCommands last ended a tick; a script that never
+    // stops is cut at RecordBudget and goes on in the next tick.
+    // Reading an entry costs as many records, so a loop of jumps between
+    // entries is cut after about a thousand file reads.
+    static constexpr int kRecordBudget = 1'000'000;
+    static constexpr int kEntryReadCost = 1000;
+    int RecordBudget = kRecordBudget;
+    int RecordsRun = 0;
 
     // ===== Fields: frame tick ===============================================
 
@@ -493,17 +531,37 @@ public:
     TMBF* NamesPack = nullptr;  // not owned
     std::unique_ptr<SOANM> ClickIcon;
     std::unique_ptr<SOANM> PageIcon;
+    std::vector<std::unique_ptr<TDIBUnit>> FacePictures;  // what the layouts' Face point to
 
     // ===== Fields: typing ===================================================
     int CharDelay = 1;
     int TypingCounter = 0;
     std::vector<std::unique_ptr<LINKWORDS>> Links;
+    std::unique_ptr<LINKWORDS> CurrentLink;  // a stored line's word being collected
+    std::array<char, 128> LinkWordText {};
+    int LinkWordLength = 0;
+    std::uint16_t LinkCollecting = 0;  // 'L' while a stored line's word is open
 
     // ===== Fields: history ==================================================
     std::array<char, 16384> History {};
     std::uint32_t HistoryPos = 0;
     std::uint32_t HistoryCount = 0;
     std::unique_ptr<TMenuMan> ScrollBarMenu;
+    struct HistoryVoiceButton {
+        int Index = 0;
+        int State = 0;  // 0 open, 1 framed, 2 framed while hovered
+        int Left = 0;
+        int Top = 0;
+        int Right = 0;
+        int Bottom = 0;
+        int VoiceAt = 0;  // offset of the 20-byte voice record in History
+    };
+    static constexpr int kMaxVoiceButtons = 32;
+    std::array<HistoryVoiceButton, kMaxVoiceButtons> VoiceButtons {};
+    int VoiceButtonCount = 0;
+    int HoveredVoiceButton = -1;
+    tagTXTLAYOUT* HistoryLayout = nullptr;  // not owned
+    std::array<char, 65> HistoryLineText {};  // the line being drawn, always terminated
 
     // ===== Fields: sound ====================================================
 
@@ -513,6 +571,8 @@ public:
 
     // ===== Fields: choices and script menus =================================
     std::vector<std::unique_ptr<tagSBUTTON>> Choices;
+    std::vector<TRect> ClickAreas;  // numbered click areas; nothing defines one
+    int ClickAreaHit = 0;           // the 1-based area the last press hit
     tagSBUTTON* FocusedChoice = nullptr;
     tagSBUTTON* ClickedAnimButton = nullptr;
     LINKWORDS* HoveredLink = nullptr;
@@ -536,34 +596,154 @@ public:
     int FxBlendType = 0;
     int TopPlane = 0;
     std::array<std::int32_t, 256> FxTable {};
+    std::vector<std::uint8_t> ZoomRow;  // one scaled row of the zoomed top picture
 
     // ===== Fields: TX0 ======================================================
+    std::string Tx0Name;
+    bool Tx0Loop = false;
+    int Tx0Frame = 0;  // the frame decoded ahead, which the next step shows
+    TTx0Header Tx0Header;
+    std::int64_t Tx0Start = 0;  // the entry's first byte in the archive file
+    int Tx0Width = 0;
+    int Tx0Height = 0;
+    int Tx0Stride = 0;
+    std::vector<std::uint8_t> Tx0Packed;  // one compressed frame
+    std::vector<std::uint8_t> Tx0Pixels;  // the decoded frame, bottom row first
+    std::uint32_t Tx0LastTime = 0;
 
     // ===== Fields: save image ===============================================
     std::vector<std::uint8_t> SaveImage;
 
 private:
     // ===== Helpers: interpreter =============================================
+    enum class Flow { GoOn, Stop, Redispatch };
+    Flow runRecord(std::uint8_t* rec, TScnWindowRec*& window);
+    void messageHeader(const std::uint8_t* rec, TScnWindowRec*& window);
+    Flow textLine(const std::uint8_t* rec, TScnWindowRec*& window);
+    Flow pageEnd(TScnWindowRec* window);
+    void endOfScript();
+    // The window the message header takes when the loop holds none.
+    TScnWindowRec* takeWindowRecord();
+    // Length of a whole record at pos inside the script; 0 at the end byte,
+    // for a length of 1 and for a record running past the bytes read.
+    int recordLengthAt(int pos) const;
+    // Reads a scenario entry into the script buffer; false when it is missing.
+    bool readScript(const std::string& entry, bool markSeen);
+    void jumpToLabel(std::string_view label);
+    void scanForward(bool stopAtElse);
+    void clearVoiceOffset();
+    int layoutIndexOf(std::string_view name) const;
 
     // ===== Helpers: frame tick ==============================================
+    // One dispatch on State; true when the tick dispatches again at once.
+    bool dispatchState();
+    bool timerReached() const;
+    bool skipRefused() const;
+    // Empties the current line's voice reference (its first word and its
+    // offset), so the replay button has nothing to replay.
+    void clearVoiceReference();
+    void historyClick(bool right);
+    void linkClick();
+
+    // ===== Helpers: system sub-operations ===================================
+    std::uint32_t nowMs() const;
+    // The IF forms: nullopt for a form that tests nothing (the block runs).
+    std::optional<bool> conditionHolds(const std::uint8_t* rec);
+    void loadImageSet(const std::string& arg);
+    void unloadImageSet(const std::string& arg);
+    // Empties the slot, then deletes the panel (its close handler sees the slot empty).
+    static void deleteMenu(std::unique_ptr<TMenuMan>& menu);
+    void openMenuA(const std::string& name);
+    void closeMenuA();
+    void openMenuB(const std::string& name);
+    void uncheckMenuItems(const std::string& name);
+    void eraseMessageWindows();
+    // Blits source at its own position into target (never null) or onto the screen.
+    void drawInto(TDIBUnit* target, TDIBUnit* source);
+    void drawToScreen(TDIBUnit* source);
 
     // ===== Helpers: windows =================================================
+    tagTXTLAYOUT* windowLayout(const TScnWindowRec& window) const;
+    TMBF* namesPack();
+    void eraseFace(tagTXTLAYOUT* layout);
+    void removeWindowRecord(int index);
+    std::string framedSpeaker(std::string_view name) const;
 
     // ===== Helpers: typing ==================================================
+    struct TextReader;
+    bool typeRubyGroup(tagTXTLAYOUT* layout, TextReader& in, bool link, int& typed, int limit);
+    bool drawRubyGroupNow(tagTXTLAYOUT* layout, TextReader& in, bool link);
+    void addLinkChars(const char* chars, int count);
+    void appendLinkWord(std::unique_ptr<LINKWORDS> word);
+    void drawTextNow(tagTXTLAYOUT* layout, std::string_view text);
+    std::string_view storedPayload(const TScnWindowRec& window, int at) const;
+    void endPageWait(tagTXTLAYOUT* layout);
 
     // ===== Helpers: history =================================================
+    char* historySlot();
+    void countHistoryLine();
+    int historySliderPos() const;
+    void frameVoiceButton(const HistoryVoiceButton& button, std::uint32_t colour);
 
     // ===== Helpers: sound ===================================================
 
     // ===== Helpers: overlays ================================================
+    // The bytes after a record's kind, cut to its length byte and, for a
+    // record of the current script, to the script's end.
+    std::span<const std::uint8_t> recordPayload(const std::uint8_t* rec) const;
+    // The NUL-terminated string at at (the bytes to the payload's end when no
+    // NUL follows); at moves past it.
+    static std::string payloadString(std::span<const std::uint8_t> payload, std::size_t& at);
+    // Appends an overlay record; false when the table is full.
+    bool addOverlayRecord(std::string_view set, std::string_view item, int kind);
+    // A running overlay animation of sequence seq on bal, named fullName,
+    // appended to Animations; it draws its first frame at the next step.
+    SOANM* startOverlayAnimation(TBal& bal, std::string_view fullName, int seq);
+    // Loads "PAnm\" + set + ".bal" from the main archive into owned, which
+    // holds it only until a running animation takes its own reference.
+    TBal* loadOverlayFile(const std::string& set, TBalRef& owned);
+    // Restores Bg where the image is opaque, at its own position.
+    void erasePartImage(TDIBUnit* image);
+    TDIBUnit* findPartImage(const std::string& set, const std::string& image) const;
 
     // ===== Helpers: choices =================================================
+    // The next saved choice record, zero-filled and counted; null when all are in use.
+    TScnChoiceRec* nextChoiceRecord();
+    // Resolves a button's look; false when it cannot be found.
+    bool makeBitmapButton(tagSBUTTON& b);
+    bool makeAnimationButton(tagSBUTTON& b);
+    bool makeObjectButton(tagSBUTTON& b);
+    // A text button on the layout named b.Name at its frame plus (x, y), drawn
+    // over WorkSurface and appended; null when the layout or its frame is missing.
+    tagSBUTTON* addTextButton(std::unique_ptr<tagSBUTTON> b, int x, int y, TScnChoiceRec* rec);
+    // Erases a text button from the screen by copying WorkSurface back under it.
+    void eraseTextButton(const tagSBUTTON& b);
+    // The button's bitmap look: image index of its pack, drawn over the saved backdrop.
+    void drawBitmapLook(const tagSBUTTON& b, int image);
+    void setRegisterFromButton(const tagSBUTTON& b);
 
     // ===== Helpers: pictures ================================================
+    // The bytes of the record at rec, cut to its length byte and to the script.
+    std::span<const std::uint8_t> recordBytes(const std::uint8_t* rec) const;
+    // Frees the picture of slot (0..8) and empties its record.
+    void freePlane(int slot);
 
     // ===== Helpers: transitions =============================================
+    void composePlanes(int leaveOut);
+    // Advances FxValue by FxStep; true (FxValue := FxTarget) once it reached FxTarget.
+    bool advanceToTarget();
+    // The rule mask of the rule wipes and fades: an 8-bit picture covering the screen, or null.
+    TDIBUnit* ruleMask() const;
+    void stretchCentre(TDIBUnit* dst, TDIBUnit* src, int factor);
+    void drawZoomedTop(bool aboutScreenCentre);
+    void rotateRowsOfBg(bool wave, int random);
+    void endScreenEffect();
 
     // ===== Helpers: TX0 =====================================================
+    // Reads and decodes frame index of the open entry; false leaves Tx0Pixels as it was.
+    bool tx0LoadFrame(TArcLoad& archive, int index);
+    void tx0Show();
 
     // ===== Helpers: save image ==============================================
+    void RestoreScriptMenu(const std::string& name, bool visible, int hitX, int hitY);
 };

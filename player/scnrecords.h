@@ -7,6 +7,9 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "platform/text.h"
 
 // One picture plane (0..7) or the rule/effect slot (8).
 struct TScnPlaneRec {
@@ -87,3 +90,28 @@ struct tagCALLDATA {
     std::string EntryName;
     std::int32_t ReturnPos = 0;
 };
+
+// A NUL-terminated name field as a string (up to its first NUL).
+template <std::size_t N>
+std::string FieldText(const std::array<char, N>& field) {
+    std::size_t n = 0;
+    while (n < N && field[n] != 0) ++n;
+    return std::string(field.data(), n);
+}
+
+// Stores text in a name field, cut at a character boundary so that it and its
+// NUL fit; the rest of the field is zeroed.
+template <std::size_t N>
+void SetFieldText(std::array<char, N>& field, std::string_view text) {
+    const std::size_t n = plat::cutAtCharBoundary(text, N - 1);
+    field.fill(0);
+    for (std::size_t i = 0; i < n; ++i) field[i] = text[i];
+}
+
+// True when the field holds a NUL.
+template <std::size_t N>
+bool FieldTerminated(const std::array<char, N>& field) {
+    for (char c : field)
+        if (c == 0) return true;
+    return false;
+}

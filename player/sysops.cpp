@@ -1,5 +1,372 @@
-// System sub-operations.
-// TODO: placeholder definitions; replace each with the real one.
+// '.' system records: conditions, returns, waits, script menus, image sets,
+// host notifications and mode switches. CmdSystem answers true when the run
+// of records goes on, false when the tick dispatches again on the new state.
 #include "player/scnplay.h"
 
-bool TScnPlay::CmdSystem(const std::uint8_t* /*rec*/) { return false; }
+#include <algorithm>
+#include <span>
+#include <string_view>
+
+#include "graphics/arcload.h"
+#include "graphics/dibbox.h"
+#include "graphics/dibunit.h"
+#include "graphics/tmbf.h"
+#include "graphics/tmenuman.h"
+#include "platform/bytes.h"
+#include "platform/clock.h"
+#include "platform/text.h"
+
+namespace {
+
+constexpr std::size_t kArgs = 3;  // arguments start after length, kind and sub-operation
+constexpr std::uint32_t kMaxTimerWaitMs = 1000000;
+
+// The record's bytes as its length byte gives them.
+std::span<const std::uint8_t> recordBytes(const std::uint8_t* rec) { return {rec, rec[0]}; }
+
+// A NUL-terminated name at offset at of the record; a name the record cuts
+// off ends with the record.
+std::string recordName(const std::uint8_t* rec, std::size_t at) {
+    const auto bytes = recordBytes(rec);
+    if (at >= bytes.size()) return {};
+    const auto begin = bytes.begin() + static_cast<std::ptrdiff_t>(at);
+    const auto end = std::find(begin, bytes.end(), std::uint8_t {0});
+    return std::string(begin, end);
+}
+
+// The image set's name: the argument without its file extension.
+std::string imageSetName(const std::string& arg) {
+    const std::size_t cut = plat::lastSeparator(arg, ".\\");
+    if (cut == std::string::npos || arg[cut] != '.') return arg;
+    return arg.substr(0, cut);
+}
+
+}  // namespace
+
+bool TScnPlay::CmdSystem(const std::uint8_t* rec) {
+    if (rec == nullptr || rec[0] <= 2) return false;
+    // The sub-operation byte is signed: 128..255 mean nothing.
+    const int op = static_cast<std::int8_t>(rec[2]);
+    plat::ByteReader args(recordBytes(rec));
+    args.seek(kArgs);
+    switch (op) {
+    case 0:
+        EndScenario();
+        return false;
+    case 1:
+    case 2: {
+        const auto holds = conditionHolds(rec);
+        const bool runBlock = !holds.has_value() || *holds == (op == 1);
+        if (!runBlock) SkipToElseOrEndif();
+        return true;
+    }
+    case 3:
+        SkipToEndif();
+        return true;
+    case 5:
+        NoTransitions = false;
+        CloseSubOnFade = false;
+        NeedRedraw = true;
+        if (MenuA) MenuA->Draw();
+        if (MenuB) MenuB->Draw();
+        State = ssMenuWait;
+        fire(OnWait, this);
+        return false;
+    case 6:
+        if (CallStack.empty()) {
+            State = ssEnded;
+        } else {
+            ReturnFromCall();
+        }
+        return false;
+    case 9:
+        fire(OnWindowHide, false);
+        return false;
+    case 10:
+        fire(OnWindowHide, true);
+        return false;
+    case 11:
+    case 12:
+        fire(OnScriptMode, static_cast<TScnPlay*>(nullptr));
+        return false;
+    case 13:
+        NoTransitions = true;
+        return true;
+    case 14:
+        NoTransitions = false;
+        NeedRedraw = true;
+        return false;
+    case 16:
+        TimerBase = nowMs();
+        return false;
+    case 17: {
+        TimerDeadline = TimerBase + static_cast<std::uint32_t>(args.i32());
+        // Unsigned: a deadline in the past comes out far above the limit.
+        if (TimerDeadline - nowMs() <= kMaxTimerWaitMs) State = ssTimerWait;
+        return false;
+    }
+    case 18:
+        loadImageSet(recordName(rec, kArgs));
+        return false;
+    case 19:
+        unloadImageSet(recordName(rec, kArgs));
+        return false;
+    case 20:
+        openMenuA(recordName(rec, kArgs));
+        return false;
+    case 21:
+        closeMenuA();
+        return false;
+    case 22:
+        openMenuB(recordName(rec, kArgs));
+        return false;
+    case 23:
+        deleteMenu(MenuB);
+        return false;
+    case 24:
+        CloseSubOnFade = true;
+        return true;
+    case 25:
+        FadeRedraw();
+        return false;
+    case 26:
+        GalleryMode = args.u8() != 0;
+        return true;
+    case 27:
+        if (MenuA) MenuA->SetChecked(MenuA->IndexOfItem(recordName(rec, kArgs)), true);
+        return true;
+    case 28: {
+        const std::string name = recordName(rec, kArgs);
+        if (name.empty()) return !MenuA;
+        if (MenuA) uncheckMenuItems(name);
+        return true;
+    }
+    case 29:
+        HostValue = args.i16();
+        fire(OnValueChange, HostValue);
+        return true;
+    case 30:
+        ReplayMode = args.u8() != 0;
+        return true;
+    case 31:
+        if (!IsSceneSeen(recordName(rec, kArgs).c_str())) SkipToElseOrEndif();
+        return true;
+    case 32:
+        if (IsSceneSeen(recordName(rec, kArgs).c_str())) SkipToElseOrEndif();
+        return true;
+    case 33:
+        if (MenuA) MenuA->SetEnabled(MenuA->IndexOfItem(recordName(rec, kArgs)), false);
+        return true;
+    case 34: {
+        const std::string name = recordName(rec, kArgs);
+        if (OnMovie && fire(OnMovie, 1, name.c_str()) == 0) State = ssMovieWait;
+        return false;
+    }
+    case 35: {
+        const char mode = static_cast<char>(args.u8());
+        Tx0Play(recordName(rec, kArgs + 1).c_str(), mode);
+        return false;
+    }
+    case 36:
+        if (ReplayMode && !CallStack.empty()) ReturnFromCall();
+        return false;
+    case 40:
+        State = ssCornerWait;
+        return false;
+    case 41:
+        if (MenuA) MenuA->DrawPartOnBackground(recordName(rec, kArgs));
+        return true;
+    case 42:
+        ScrollTargetX = args.i16();
+        ScrollTargetY = args.i16();
+        ScrollStepX = args.i16();
+        ScrollStepY = args.i16();
+        ReturnState = State;
+        State = ssScroll;
+        return false;
+    case 43:
+        NoTransitions = false;
+        CloseSubOnFade = false;
+        NeedRedraw = true;
+        State = ssAnimWait;
+        fire(OnWait, this);
+        return false;
+    case 44:
+        eraseMessageWindows();
+        return false;
+    default:
+        // 4 (ENDIF), 7, 8, 15, 37..39, 45 and above, and negative numbers.
+        return false;
+    }
+}
+
+std::uint32_t TScnPlay::nowMs() const { return Clock != nullptr ? Clock->nowMs() : 0; }
+
+std::optional<bool> TScnPlay::conditionHolds(const std::uint8_t* rec) {
+    plat::ByteReader in(recordBytes(rec));
+    in.seek(kArgs);
+    const char form = static_cast<char>(in.u8());
+    if (form == 'F') {
+        const char op = static_cast<char>(in.u8());
+        const int index = in.i16();
+        std::uint8_t value = FlagAt(index);
+        if (OnGetFlag) {
+            const std::uint8_t* bound = fire(OnGetFlag, static_cast<std::uint8_t*>(nullptr), index);
+            value = bound != nullptr ? *bound : 0;
+        }
+        return op == '+' ? value != 0 : value == 0;
+    }
+    if (form == 'R') {
+        const char source = static_cast<char>(in.u8());
+        const char op = static_cast<char>(in.u8());
+        const bool orEqual = static_cast<char>(in.u8()) == '=';
+        const int left = RegisterAt(in.i16());
+        const int value = in.i16();
+        const int right = source == 'R' ? RegisterAt(value) : value;
+        switch (op) {
+        case '=': return left == right;
+        case '<': return orEqual ? left <= right : left < right;
+        case '>': return orEqual ? left >= right : left > right;
+        default: return false;  // an unknown comparison never holds
+        }
+    }
+    if (form == '@') return IsSceneSeen(recordName(rec, kArgs + 1).c_str());
+    return std::nullopt;
+}
+
+void TScnPlay::loadImageSet(const std::string& arg) {
+    if (Box == nullptr || !DataArchive) return;
+    const std::string set = imageSetName(arg);
+    if (Box->FindMbf(set) != nullptr) return;
+    if (!DataArchive->OpenFile(arg)) return;
+    const TMBF* pack = Box->LoadMbf(DataArchive->FileName, DataArchive->Handle, set);
+    DataArchive->Detach();
+    if (pack != nullptr) ImageSets.push_back(set);
+}
+
+void TScnPlay::unloadImageSet(const std::string& arg) {
+    if (Box == nullptr) return;
+    const std::string set = imageSetName(arg);
+    TMBF* pack = Box->FindMbf(set);
+    if (pack == nullptr) return;
+    // The name-plate set may be unloaded too; its reference goes with it.
+    if (pack == NamesPack) NamesPack = nullptr;
+    Box->FreeMbf(pack);
+    const auto listed = std::find_if(ImageSets.begin(), ImageSets.end(),
+                                     [&](const std::string& name) { return plat::sameTextNoCase(name, set); });
+    if (listed != ImageSets.end()) ImageSets.erase(listed);
+}
+
+void TScnPlay::deleteMenu(std::unique_ptr<TMenuMan>& menu) {
+    // The slot is empty before the panel's close handler runs.
+    auto closing = std::move(menu);
+    closing.reset();
+}
+
+void TScnPlay::openMenuA(const std::string& name) {
+    deleteMenu(MenuA);
+    MenuA = LoadMenu(("Data\\" + name).c_str());
+    if (!MenuA) return;
+    ClearChoices();
+    PlayState.OverlayCount = 0;
+    PlayState.Reserved = 0;
+    PlayState.ChoiceCount = 0;
+    if (Box != nullptr) CurrentLayout = Box->LayoutAt(0);
+    WindowVisible = false;
+    WindowShownMark = false;
+    fire(OnWindowVisible, false);
+    NotifyWindowShown();
+    NeedRedraw = true;
+    if (!MenuA) return;
+
+    MenuA->MbfName = name;
+    MenuA->OnFocus = [this](int index) { MenuFocus(index); };
+    MenuA->OnUnFocus = [this](int index) { MenuUnFocus(index); };
+    MenuA->OnDestroy = [this](TMenuMan& menu) { MenuClose(menu); };
+    MenuA->OnSound = [this](int kind) { MenuSound(kind); };
+    if (GalleryMode) FilterGalleryMenu();
+    if (ReplayMode) FilterReplayMenu();
+    if (!MenuA) return;
+
+    // WorkSurface keeps the picture that closing the menu makes the background.
+    TDIBUnit* background = MenuA->GetBackground();
+    const bool coversScreen = background != nullptr && BgSurface != nullptr &&
+                              background->Width >= BgSurface->Width && background->Height >= BgSurface->Height;
+    if (coversScreen) {
+        ClearWindowDirty();
+        PlayState.PlaneCount = 0;
+        drawInto(WorkSurface, background);
+    } else if (background != nullptr) {
+        drawInto(WorkSurface, BgSurface);
+        MenuA->BackSurface = BgSurface;
+    } else {
+        drawInto(WorkSurface, BgSurface);
+        ClearWindowDirty();
+        PlayState.PlaneCount = 0;
+        MenuA->SetBackground(BgSurface);
+    }
+    MenuA->OnClick = [this](int index) { MenuAClick(index); };
+    MenuA->HitTest(MouseX, MouseY);
+    if (MenuA) MenuA->Draw();
+    NotifyRedraw();
+    if (DataArchive) DataArchive->Detach();
+}
+
+void TScnPlay::closeMenuA() {
+    if (MenuA) {
+        drawInto(BgSurface, WorkSurface);
+        drawToScreen(BgSurface);
+        deleteMenu(MenuA);
+    }
+    HostValue = 0;
+    fire(OnValueChange, 0);
+}
+
+void TScnPlay::openMenuB(const std::string& name) {
+    deleteMenu(MenuB);
+    // Menu B's entry is looked up as the script names it.
+    MenuB = LoadMenu(name.c_str());
+    if (!MenuB) return;
+    NeedRedraw = true;
+    if (DataArchive) DataArchive->Detach();
+    MenuB->MbfName = name;
+    MenuB->OnClick = [this](int index) { MenuBClick(index); };
+    if (TDIBUnit* background = MenuB->GetBackground()) {
+        PlayState.PlaneCount = 0;
+        drawInto(BgSurface, background);
+        drawToScreen(BgSurface);
+        ClearPlanes();
+    }
+    if (MenuB) MenuB->HitTest(MouseX, MouseY);
+    NotifyRedraw();
+}
+
+void TScnPlay::uncheckMenuItems(const std::string& name) {
+    if (name == "ALL") {
+        for (int i = 0; i < MenuA->ItemCount(); ++i) MenuA->SetChecked(i, false);
+    } else if (name[0] == '*') {
+        const std::string_view prefix = std::string_view(name).substr(1);
+        for (int i = 0; i < MenuA->ItemCount(); ++i) {
+            if (MenuA->GetItemName(i).starts_with(prefix)) MenuA->SetChecked(i, false);
+        }
+    } else {
+        MenuA->SetChecked(MenuA->IndexOfItem(name), false);
+    }
+}
+
+void TScnPlay::eraseMessageWindows() {
+    drawToScreen(BgSurface);
+    // Clears every window's drawn mark and face and WindowVisible, unreported.
+    ClearWindowDirty();
+    NeedRedraw = true;
+}
+
+void TScnPlay::drawInto(TDIBUnit* target, TDIBUnit* source) {
+    if (Box == nullptr || target == nullptr || source == nullptr) return;
+    Box->Blt(target, source, source->X, source->Y);
+}
+
+void TScnPlay::drawToScreen(TDIBUnit* source) {
+    if (Box == nullptr || source == nullptr) return;
+    Box->Blt(nullptr, source, source->X, source->Y);
+}

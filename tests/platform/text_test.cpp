@@ -61,4 +61,16 @@ TEST(Text, ConvertsCp932AtTheEdges) {
     EXPECT_FALSE(plat::cp932ToUtf8("\x83").has_value());  // a lone lead byte
 }
 
+TEST(PrefixAtCharBoundary, CutsBeforeADoubleByteCharacterThatWouldNotFit) {
+    // "aア" in CP932 followed by "b": a, 0x83 0x41, b.
+    const std::string s = "a\x83\x41" "b";
+    EXPECT_EQ(plat::prefixAtCharBoundary(s, 10), s);
+    EXPECT_EQ(plat::prefixAtCharBoundary(s, 3), "a\x83\x41");
+    EXPECT_EQ(plat::prefixAtCharBoundary(s, 2), "a");
+    EXPECT_EQ(plat::prefixAtCharBoundary(s, 0), "");
+    // A lead byte at the very end stands alone.
+    EXPECT_EQ(plat::prefixAtCharBoundary("ab\x83", 3), "ab\x83");
+    EXPECT_EQ(plat::prefixAtCharBoundary("\x83\x41\x83", 2), "\x83\x41");
+}
+
 }  // namespace

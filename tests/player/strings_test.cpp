@@ -18,10 +18,21 @@ TEST(PlayerStrings, EveryConstantIsItsText) {
         // interpreter and system sub-operations
         {scn_text::kStartEntry, "スタート"},
         // windows, typing and history
+        {scn_text::kSpeakerOpen, "【"},
+        {scn_text::kSpeakerClose, "】"},
+        {scn_text::kPlateSuffix, "名前"},
+        {scn_text::kEventPlateLayout, "イベント名前"},
+        {scn_text::kSubLayout, "サブ"},
+        {scn_text::kNovelLayout, "ノベル"},
+        {scn_text::kNamesClear, "クリア"},
+        {scn_text::kClickSequence, "クリック"},
+        {scn_text::kPageIconName, "ページ送り"},
         // sound
         // choices and overlays
         // pictures, transitions and TX0
+        {scn_text::kMissingPicture, "存在しないＣＧ:"},
         // save image
+        {scn_text::kChapterLayout, "章名"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(plat::cp932ToUtf8(c.cp932).value_or("(invalid)"), std::string(c.utf8));
