@@ -43,7 +43,7 @@ bool TScnPlay::RunCommands() {
     // One record, zero-padded so that every text in it ends within the copy.
     std::array<std::uint8_t, 257> rec;
     for (;;) {
-        if (++RecordsRun > kRecordBudget) {
+        if (++RecordsRun > RecordBudget) {
             RecordsRun = 0;
             return false;
         }
@@ -244,6 +244,7 @@ void TScnPlay::clearVoiceOffset() {
 }
 
 bool TScnPlay::readScript(const std::string& entry, bool markSeen) {
+    RecordsRun += kEntryReadCost;
     if (ScnArchive == nullptr || !ScnArchive->OpenFile(entry)) return false;
     if (markSeen) MarkSceneSeen(entry.c_str(), ScnArchive->FileIndex);
     const int size = std::max(ScnArchive->EntrySize, 0);

@@ -516,8 +516,12 @@ public:
     bool HaveFlgTbl = false;
     bool HaveRegTbl = false;
     // Records run since RunCommands last ended a tick; a script that never
-    // stops is cut at kRecordBudget and goes on in the next tick.
+    // stops is cut at RecordBudget and goes on in the next tick.
+    // Reading an entry costs as many records, so a loop of jumps between
+    // entries is cut after about a thousand file reads.
     static constexpr int kRecordBudget = 1'000'000;
+    static constexpr int kEntryReadCost = 1000;
+    int RecordBudget = kRecordBudget;
     int RecordsRun = 0;
 
     // ===== Fields: frame tick ===============================================
@@ -635,13 +639,11 @@ private:
     bool dispatchState();
     bool timerReached() const;
     bool skipRefused() const;
-    // Drops the current line's voice reference, so replay has nothing to play.
+    // Empties the current line's voice reference (its first word and its
+    // offset), so the replay button has nothing to replay.
     void clearVoiceReference();
-    // Restores the area under a wait icon and stops it.
-    void takeOffIcon(SOANM* icon);
     void historyClick(bool right);
     void linkClick();
-    void replayHoveredHistoryVoice();
 
     // ===== Helpers: system sub-operations ===================================
     std::uint32_t nowMs() const;

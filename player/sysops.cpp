@@ -36,10 +36,9 @@ std::string recordName(const std::uint8_t* rec, std::size_t at) {
 
 // The image set's name: the argument without its file extension.
 std::string imageSetName(const std::string& arg) {
-    const auto dot = arg.find_last_of('.');
-    const auto sep = arg.find_last_of("\\/");
-    if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return arg;
-    return arg.substr(0, dot);
+    const std::size_t cut = plat::lastSeparator(arg, ".\\");
+    if (cut == std::string::npos || arg[cut] != '.') return arg;
+    return arg.substr(0, cut);
 }
 
 }  // namespace

@@ -30,10 +30,6 @@ constexpr int kKeyPad8 = 104;
 // goes on in the next one, so the frame loop keeps running.
 constexpr int kMaxDispatchPasses = 100000;
 
-// Offsets of the voice reference's fields that the next action clears.
-constexpr std::size_t kVoiceFirstWord = 0;
-constexpr std::size_t kVoiceOffset = 16;
-
 }  // namespace
 
 bool TScnPlay::Tick(bool stepFrame) {
@@ -95,11 +91,20 @@ bool TScnPlay::dispatchState() {
     case ssAnimWait:
         WaitAnimation();
         return false;
-    case ssLineWait:
-        LineWaitStep();
+    case ssMenuWait:
+        // A menu wait with nothing to pick would never end.
+        if (!MenuA && !MenuB && Choices.empty() && Links.empty()) State = ssRun;
         return false;
+    case ssLineWait:
     case ssPageWait:
-        PageWaitStep();
+        // A text wait without a window to wait in ends at once.
+        if (CurrentLayout == nullptr) {
+            State = ssRun;
+        } else if (State == ssLineWait) {
+            LineWaitStep();
+        } else {
+            PageWaitStep();
+        }
         return false;
     case ssTimerWait:
         if (timerReached()) State = ssRun;
@@ -132,14 +137,8 @@ bool TScnPlay::timerReached() const {
 }
 
 void TScnPlay::clearVoiceReference() {
-    std::fill_n(VoiceRec.begin() + kVoiceFirstWord, 4, std::uint8_t {0});
-    std::fill_n(VoiceRec.begin() + kVoiceOffset, 4, std::uint8_t {0});
-}
-
-void TScnPlay::takeOffIcon(SOANM* icon) {
-    if (icon == nullptr) return;
-    if (Box != nullptr) Box->RestoreAnim(*icon);
-    icon->FrameIndex = -1;
+    std::fill_n(VoiceRec.begin(), 4, std::uint8_t {0});
+    DropVoiceReference();
 }
 
 void TScnPlay::Advance() {
@@ -149,17 +148,17 @@ void TScnPlay::Advance() {
         Countdown = std::min(Countdown, 2);
         return;
     case ssLineWait:
-        takeOffIcon(ClickIcon.get());
+        StopWaitIcon(ClickIcon.get());
         State = ssClickWait;
         break;
     case ssCornerWait:
         // The corner wait shows the page icon; that is the one to take down.
-        takeOffIcon(PageIcon.get());
+        StopWaitIcon(PageIcon.get());
         State = ssClickWait;
         break;
     case ssPageWait:
         if (PageIcon) {
-            takeOffIcon(PageIcon.get());
+            StopWaitIcon(PageIcon.get());
             NeedRedraw = true;
         }
         if (CurrentLayout != nullptr) {
@@ -262,16 +261,16 @@ void TScnPlay::historyClick(bool right) {
         NeedRedraw = true;
         return;
     }
-    replayHoveredHistoryVoice();
+    (void)ReplayHoveredHistoryVoice();
 }
 
 void TScnPlay::linkClick() {
     const std::string word = HoveredLink->Word;
     if (State == ssLineWait || State == ssCornerWait) {
-        takeOffIcon(ClickIcon.get());
+        StopWaitIcon(ClickIcon.get());
         if (CurrentLayout != nullptr) ++CurrentLayout->Line;
     } else if (State == ssPageWait) {
-        takeOffIcon(PageIcon.get());
+        StopWaitIcon(PageIcon.get());
         if (CurrentLayout != nullptr) CurrentLayout->Line = 0;
     }
     fire(OnLinkClick, word.c_str());
@@ -394,5 +393,3 @@ void TScnPlay::SetSkipRead(bool on) {
 }
 
 void TScnPlay::SetAutoMode(bool on) { AutoMode = on; }
-
-void TScnPlay::replayHoveredHistoryVoice() {}

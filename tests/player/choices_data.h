@@ -43,17 +43,17 @@ inline TAnmFrameRec frame(TAnmOp op, std::uint16_t arg = 0, std::uint16_t wait =
     return f;
 }
 
-inline tools::DbCell solidCell(std::uint8_t index) {
+inline tools::DbCell solidCell(std::uint8_t index, int size = kCellSize) {
     std::vector<std::uint8_t> palette(1024, 0);
     palette[1 * 4 + 2] = 255;  // 1 red
     palette[3 * 4 + 0] = 255;  // 3 blue
     tools::DbCell c;
-    c.Image = tools::cellImage8(kCellSize, kCellSize, palette,
-                                std::vector<std::uint8_t>(kCellSize * kCellSize, index));
+    c.Image = tools::cellImage8(size, size, palette, std::vector<std::uint8_t>(static_cast<std::size_t>(size * size), index));
     return c;
 }
 
-inline std::vector<std::uint8_t> animationFile() {
+// cellSize: the side of both cells (the tests' colour checks assume 10).
+inline std::vector<std::uint8_t> animationFile(int cellSize = kCellSize) {
     using O = TAnmOp;
     const std::vector<TAnmGroupRec> groups {
         {"G0", {{kCellA, 0, 0, 0}}},
@@ -67,7 +67,7 @@ inline std::vector<std::uint8_t> animationFile() {
         {"run", {frame(O::ShowCell, kCellA, 2), frame(O::ShowCell, kCellB, 2), frame(O::End)}},
         {"loop", {frame(O::ShowCell, kCellA, 1), frame(O::ShowCell, kCellB, 1), frame(O::Jump, 0, 0)}},
     };
-    const std::vector<tools::DbCell> cells {solidCell(1), solidCell(3)};
+    const std::vector<tools::DbCell> cells {solidCell(1, cellSize), solidCell(3, cellSize)};
     return tools::writeBal(tools::writeAnmTable(4, groups, seqs), tools::writeDbBank(1, cells));
 }
 

@@ -331,13 +331,13 @@ TEST_F(Interpreter, FlowOfEachKindAndTheFastSkip) {
         {"chapter T", false, GoOn, ssRun},
         {"text Hi", false, Stop, ssTyping},
         {"text Hi", true, GoOn, ssRun},
-        {"page", false, Redispatch, ssRun},
+        {"page", false, Redispatch, ssPageWait},
         {"page", true, GoOn, ssRun},
         {"rec # hex:0000000000000000000000000000000000000000", false, Redispatch, ssRun},
         {"rec # hex:0000000000000000000000000000000000000000", true, Stop, ssRun},
         {"speaker Name", false, GoOn, ssRun},
         {"speaker Name", true, Stop, ssRun},
-        {"effect 1", false, Stop, ssRun},
+        {"effect 1", false, Stop, ssScreenEffect},
         {"effect 1", true, GoOn, ssRun},
         {"wait 3", false, Stop, ssTimedWait},
         {"wait 3", true, Stop, ssRun},
@@ -345,7 +345,7 @@ TEST_F(Interpreter, FlowOfEachKindAndTheFastSkip) {
         {"music = 2", true, Stop, ssRun},
         {"sound 80 1 0 SE1", false, Stop, ssRun},
         {"sound 80 1 0 SE1", true, Stop, ssRun},
-        {"trans 3", false, Stop, ssRun},
+        {"trans 3", false, Stop, ssTransition},
         {"trans 3", true, Stop, ssRun},
         {"rec P hex:4F", false, GoOn, ssRun},
         {"window X", false, GoOn, ssRun},
@@ -665,6 +665,17 @@ TEST_F(Interpreter, ALoopOfRedispatchingRecordsIsBoundedToo) {
     player->NovelMode = true;  // page ends re-dispatch and do nothing else
     const int calls = run(2'000'000);
     EXPECT_LE(calls, TScnPlay::kRecordBudget / 2 + 1);
+    EXPECT_EQ(player->State, ssRun);
+}
+
+TEST_F(Interpreter, ALoopOfEntryJumpsIsCutAfterAboutAThousandReads) {
+    script("A", "event 1\njump @A\n");
+    start("A");
+    player->RecordsRun = 0;
+    EXPECT_FALSE(player->RunCommands());
+    const auto jumps = events("OnScriptName").size();
+    EXPECT_GE(jumps, 990u);
+    EXPECT_LE(jumps, static_cast<std::size_t>(TScnPlay::kRecordBudget / TScnPlay::kEntryReadCost));
     EXPECT_EQ(player->State, ssRun);
 }
 

@@ -1,0 +1,150 @@
+// The player with the game's layouts, a palette whose entries tell their
+// index apart, fake or real fonts, and the "CURSOR" animation set; plus the
+// record steps and the tick work the text tests drive directly.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graphics/tanmr.h"
+#include "platform/fonts.h"
+#include "player/strings.h"
+#include "tests/graphics/textdraw_fixture.h"
+#include "tests/player/player_fixture.h"
+#include "tests/player/window_layouts.h"
+#include "tools/balwriter.h"
+
+namespace playertest {
+
+// Installs the fake font service, or keeps the system's (the IPA fonts).
+struct FontSetup {
+    explicit FontSetup(bool real) {
+        if (!real) {
+            fake = std::make_unique<plat::FakeFonts>();
+            scope = std::make_unique<plat::ScopedFonts>(*fake);
+        }
+    }
+    std::unique_ptr<plat::FakeFonts> fake;
+    std::unique_ptr<plat::ScopedFonts> scope;
+};
+
+// The wait icons' cell: 6 x 6 pixels of palette colour (0, 250, 0).
+inline constexpr std::array<std::uint8_t, 3> kIconColour {0, 250, 0};
+
+template <bool RealFonts>
+class TextFixtureT : public FontSetup, public PlayerFixture {
+protected:
+    TextFixtureT() : FontSetup(RealFonts) {
+        for (int i = 0; i < 16; ++i) {
+            const texttest::Pixel c = texttest::paletteColour(i);
+            box.Palette16[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(c.b),
+                                                          static_cast<std::uint8_t>(c.g),
+                                                          static_cast<std::uint8_t>(c.r), 0};
+        }
+        box.AntiAliasText = true;
+        box.TextOutline = false;
+        addGameLayouts(box, scratch);
+        host.bindAll(*player);
+    }
+
+    // Loads "CURSOR" with the sequence "クリック" (two frames of one cell) and
+    // makes the wait icons.
+    void loadCursor() {
+        std::vector<std::uint8_t> pal(1024, 0);
+        pal[4] = kIconColour[0];
+        pal[5] = kIconColour[1];
+        pal[6] = kIconColour[2];
+        tools::DbCell cell;
+        cell.Image = tools::cellImage8(6, 6, pal, std::vector<std::uint8_t>(36, 1));
+        TAnmFrameRec show;
+        show.Op = static_cast<std::uint16_t>(TAnmOp::ShowCell);
+        show.Wait = 2;
+        TAnmFrameRec jump;
+        jump.Op = static_cast<std::uint16_t>(TAnmOp::Jump);
+        const std::vector<TAnmSeqRec> seqs {{scn_text::kClickSequence, {show, show, jump}}};
+        const std::vector<TAnmGroupRec> groups;
+        const std::vector<tools::DbCell> cells {cell};
+        const auto file = tools::writeBal(tools::writeAnmTable(4, groups, seqs), tools::writeDbBank(1, cells));
+        plat::File handle = plat::File::openReadReal(scratch.write("cursor.bal", file));
+        box.LoadBal(handle, "CURSOR");
+        player->LoadUiResources();
+    }
+
+    static std::vector<std::uint8_t> record(std::uint8_t kind, const tools::RecordPayload& payload) {
+        std::vector<std::uint8_t> r {static_cast<std::uint8_t>(2 + payload.data().size()), kind};
+        r.insert(r.end(), payload.data().begin(), payload.data().end());
+        return r;
+    }
+    static std::vector<std::uint8_t> textRecord(std::string_view text) {
+        return record(0x09, tools::RecordPayload().cstr(text));
+    }
+
+    // What the message-id record and a text record do, as the interpreter runs them.
+    void messageHeader() {
+        TScnPlay& p = *player;
+        p.TextColour = 15;
+        if (p.CurrentWindow == nullptr) {
+            p.CurrentWindow = p.PlayState.WindowCount > 0 ? &p.PlayState.Windows[0] : p.NewWindowRecord(nullptr);
+        }
+        if (!p.NovelMode) p.CurrentWindow->LineCount = 0;
+    }
+    void startLine(std::string_view text) {
+        TScnPlay& p = *player;
+        const auto rec = textRecord(text);
+        p.TextRecord.fill(0);
+        std::copy(rec.begin(), rec.end(), p.TextRecord.begin());
+        p.AddHistoryLine(reinterpret_cast<const char*>(p.TextRecord.data() + 2));
+        p.State = ssTyping;
+        if (p.CurrentWindow->LineCount == 0) p.BeginPage(p.CurrentWindow);
+        p.StoreRecord(p.CurrentWindow, p.TextRecord.data());
+        tagTXTLAYOUT* l = box.LayoutAt(p.CurrentWindow->LayoutId);
+        box.BeginText(l, l->Line, reinterpret_cast<const char*>(p.TextRecord.data() + 2));
+        p.TypingCounter = 0;
+    }
+
+    // One frame of the states this area owns: the countdown step, then the
+    // state's work.
+    void tick(bool stepFrame = true) {
+        TScnPlay& p = *player;
+        p.StepFrame = stepFrame;
+        if (p.Instant) p.TypingCounter = 0;
+        if (p.Countdown > 0) --p.Countdown;
+        if (p.Countdown < 0) ++p.Countdown;
+        switch (p.State) {
+            case ssTyping:
+                p.TypeText();
+                p.DrawNamePlate();
+                break;
+            case ssLineWait: p.LineWaitStep(); break;
+            case ssPageWait: p.PageWaitStep(); break;
+            case ssCornerWait: p.CornerWaitStep(); break;
+            case ssTimedWait:
+                if (p.Countdown == 0) p.ResumeAfterWait();
+                break;
+            default: break;
+        }
+    }
+
+    // Palette entry i at coverage alpha a over the colour d.
+    static texttest::Pixel blendOver(int i, int a, texttest::Pixel d) {
+        const texttest::Pixel c = texttest::paletteColour(i);
+        using texttest::mul;
+        return {mul(a, c.b) + mul(255 - a, d.b), mul(a, c.g) + mul(255 - a, d.g), mul(a, c.r) + mul(255 - a, d.r)};
+    }
+    static texttest::Pixel frameColour() {
+        return {kFrameColour[0], kFrameColour[1], kFrameColour[2]};
+    }
+
+    tagTXTLAYOUT* event() { return box.FindLayout(kLayoutEvent); }
+    texttest::Pixel screenAt(int x, int y) { return texttest::pixelAt(*box.BackBuffer, x, y); }
+    bool isIcon(int x, int y) {
+        const texttest::Pixel p = screenAt(x, y);
+        return p == texttest::Pixel {kIconColour[0], kIconColour[1], kIconColour[2]};
+    }
+};
+
+using TextFixture = TextFixtureT<false>;
+using RealTextFixture = TextFixtureT<true>;
+
+}  // namespace playertest
