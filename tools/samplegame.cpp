@@ -190,9 +190,21 @@ RecordPicture backdrop(Painter& paint, int w, int h, int x, int y, const char* t
 
 // --- the main archive ---------------------------------------------------------
 
+// The program opens entries of one directory under names of mixed case
+// ("data\\", "Data\\", "DATA\\") and the reader takes the first directory
+// whose name matches: the main archive writes every directory part in upper
+// case, so each directory has one record.
+void addEntry(ArcWriter& arc, std::string_view path, const std::vector<std::uint8_t>& data) {
+    std::string name(path);
+    const std::size_t cut = name.rfind('\\');
+    for (std::size_t i = 0; cut != std::string::npos && i < cut; ++i)
+        if (name[i] >= 'a' && name[i] <= 'z') name[i] = static_cast<char>(name[i] - 'a' + 'A');
+    arc.add(name, data);
+}
+
 void addMenus(ArcWriter& arc, Painter& paint) {
     // Title menu: 0 start, 1 settings, 2 quit.
-    arc.add(kTitleMenuPack, buttonPack(paint,
+    addEntry(arc, kTitleMenuPack, buttonPack(paint,
                                        {{"START", 300, 330, 200, 44, kLabelStart},
                                         {"CONFIG", 300, 390, 200, 44, kLabelSettings},
                                         {"QUIT", 300, 450, 200, 44, kLabelQuit}},
@@ -202,7 +214,7 @@ void addMenus(ArcWriter& arc, Painter& paint) {
     for (const auto& [pack, question] : {std::pair {kQuitDialogPack, kLabelQuitQuestion},
                                          std::pair {kToTitleDialogPack, kLabelToTitleQuestion}}) {
         const RecordPicture base = backdrop(paint, 400, 200, 200, 200, question);
-        arc.add(pack, buttonPack(paint,
+        addEntry(arc, pack, buttonPack(paint,
                                  {{"YES", 240, 320, 140, 44, kLabelYes}, {"NO", 420, 320, 140, 44, kLabelNo}}, &base));
     }
 
@@ -210,7 +222,7 @@ void addMenus(ArcWriter& arc, Painter& paint) {
     {
         const RecordPicture base = backdrop(paint, 240, 400, 560, 100, "MENU");
         auto buttons = labelled(column({"LOAD", "QUIT", "CONFIG", "SAVE", "TITLE", "CLOSE"}, 580, 150, 200, 48, 8));
-        arc.add("data\\SysMenu.mbf", buttonPack(paint, buttons, &base));
+        addEntry(arc, "data\\SysMenu.mbf", buttonPack(paint, buttons, &base));
     }
 
     // Window buttons along the message window: 0 history, 1 skip, 2 auto,
@@ -220,7 +232,7 @@ void addMenus(ArcWriter& arc, Painter& paint) {
         const char* names[] = {"LOG", "SKIP", "AUTO", "VOICE", "QLOAD", "QSAVE", "MENU"};
         for (int i = 0; i < 7; ++i)
             buttons.push_back({names[i], 380 + i * 60, 432, 56, 26, names[i], true, true});
-        arc.add("data\\WinMenu.mbf", buttonPack(paint, buttons, nullptr));
+        addEntry(arc, "data\\WinMenu.mbf", buttonPack(paint, buttons, nullptr));
     }
 
     // History scroll bar: 0 newer, 1 older, 2 the slider, 3 close.
@@ -239,7 +251,7 @@ void addMenus(ArcWriter& arc, Painter& paint) {
         part("FV_BAR", 760, 60, 32, 60, {220, 150, 60});
         part("N_CLOSE", 760, 0, 32, 16, {140, 60, 60});
         part("F_CLOSE", 760, 0, 32, 16, {220, 150, 60});
-        arc.add("Data\\VscrBar.mbf", pack.build());
+        addEntry(arc, "Data\\VscrBar.mbf", pack.build());
     }
 
     // Settings screen: every item its table names, in small buttons.
@@ -261,7 +273,7 @@ void addMenus(ArcWriter& arc, Painter& paint) {
             const int row = static_cast<int>(i) / 6;
             buttons.push_back({names[i], 20 + col * 128, 20 + row * 50, 120, 40, nullptr, true, true});
         }
-        arc.add(kSettingsPack, buttonPack(paint, labelled(std::move(buttons)), nullptr));
+        addEntry(arc, kSettingsPack, buttonPack(paint, labelled(std::move(buttons)), nullptr));
     }
 
     // Save/load screen: the main menu's page buttons P1 to P12 come first,
@@ -274,12 +286,12 @@ void addMenus(ArcWriter& arc, Painter& paint) {
         for (std::size_t i = 0; i < names.size(); ++i)
             buttons.push_back({names[i], 20 + static_cast<int>(i % 4) * 50, 440 + static_cast<int>(i / 4) * 36, 46,
                                32, nullptr, true, true});
-        arc.add("Data\\SaveMenu.mbf", buttonPack(paint, labelled(std::move(buttons)), nullptr));
+        addEntry(arc, "Data\\SaveMenu.mbf", buttonPack(paint, labelled(std::move(buttons)), nullptr));
         for (int page = 1; page <= 12; ++page) {
             std::vector<Button> slots;
             for (int s = 0; s < 4; ++s)
                 slots.push_back({"SLOT" + std::to_string(s), 220, 20 + s * 100, 560, 92, nullptr});
-            arc.add(std::string(kSavePagePrefix) + std::to_string(page) + ".mbf",
+            addEntry(arc, std::string(kSavePagePrefix) + std::to_string(page) + ".mbf",
                     buttonPack(paint, labelled(std::move(slots)), nullptr));
         }
     }
@@ -300,10 +312,10 @@ void addMenus(ArcWriter& arc, Painter& paint) {
             paint.label(n, 8, 8, b.label, 18, 15);
             gallery.add("N_" + b.name, recordBM(n));
         }
-        arc.add("Data\\CGmode.mbf", gallery.build());
+        addEntry(arc, "Data\\CGmode.mbf", gallery.build());
         for (int page = 1; page <= 9; ++page) {
             std::vector<Button> items = {{"ev001", 200, 160, 160, 120, "ev001"}};
-            arc.add("Data\\CG_P" + std::to_string(page) + ".mbf", buttonPack(paint, items, nullptr));
+            addEntry(arc, "Data\\CG_P" + std::to_string(page) + ".mbf", buttonPack(paint, items, nullptr));
         }
         std::vector<std::string> music = tabs;
         for (int n = 1; n <= 13; ++n) {
@@ -312,11 +324,11 @@ void addMenus(ArcWriter& arc, Painter& paint) {
             music.emplace_back(buffer);
         }
         music.emplace_back("STOP");
-        arc.add(kMusicRoomPack, buttonPack(paint, labelled(column(music, 20, 20, 120, 30, 4)), nullptr));
+        addEntry(arc, kMusicRoomPack, buttonPack(paint, labelled(column(music, 20, 20, 120, 30, 4)), nullptr));
         for (const char* pack : {kRecollectionPack1, kRecollectionPack2}) {
             std::vector<std::string> scenes = tabs;
             for (const char* n : {"NEXT", "PREV", "1", "2"}) scenes.emplace_back(n);
-            arc.add(pack, buttonPack(paint, labelled(column(scenes, 20, 20, 120, 36, 6)), nullptr));
+            addEntry(arc, pack, buttonPack(paint, labelled(column(scenes, 20, 20, 120, 36, 6)), nullptr));
         }
     }
 }
@@ -397,18 +409,18 @@ std::vector<std::uint8_t> mainArchive(Painter& paint) {
     Painter::fill(frame, 0, 0, 800, 176, {20, 30, 60}, 190);
     Painter::fill(frame, 0, 0, 800, 3, {230, 230, 255}, 255);
     Painter::fill(frame, 250, 14, 200, 30, {60, 70, 120}, 230);  // the name plate
-    arc.add("DATA\\MainWin.bmp", recordBM(frame));
+    addEntry(arc, "DATA\\MainWin.bmp", recordBM(frame));
     // The choice frame shared by both choice layouts.
     RecordPicture choice = picture(360, 56, 32);
     Painter::panel(choice, {240, 240, 255}, {40, 60, 120}, 220);
-    arc.add("DATA\\N_SEL.BMP", recordBM(choice));
+    addEntry(arc, "DATA\\N_SEL.BMP", recordBM(choice));
 
-    arc.add("data\\cursor.bal", cursorSet());
-    arc.add("PAnm\\sparkle.bal", sparkleSet());
+    addEntry(arc, "data\\cursor.bal", cursorSet());
+    addEntry(arc, "PAnm\\sparkle.bal", sparkleSet());
 
-    arc.add("SE\\A1_19288", tone(880, 0.08));  // click
-    arc.add("SE\\A1_19290", tone(660, 0.05));  // focus
-    arc.add("SE\\chime", tone(1320, 0.4));
+    addEntry(arc, "SE\\A1_19288", tone(880, 0.08));  // click
+    addEntry(arc, "SE\\A1_19290", tone(660, 0.05));  // focus
+    addEntry(arc, "SE\\chime", tone(1320, 0.4));
 
     // Mina's face beside the message window.
     RecordPicture face = picture(120, 120, 24, 20, 460);
@@ -416,7 +428,7 @@ std::vector<std::uint8_t> mainArchive(Painter& paint) {
     Painter::disc(face, 40, 50, 8, {40, 40, 60});
     Painter::disc(face, 80, 50, 8, {40, 40, 60});
     Painter::fill(face, 40, 85, 40, 6, {180, 60, 60});
-    arc.add("FACE\\mina.bmp", recordBM(face));
+    addEntry(arc, "FACE\\mina.bmp", recordBM(face));
 
     addMenus(arc, paint);
     return arc.build();
