@@ -12,8 +12,10 @@ int TMainForm::ScriptCommand(const char* text) {
         const std::string path = LocateFile("tovan_op.mpg");
         if (!path.empty() && PlayMovie(path.c_str())) {
             ShellState = ssMovie;
-            Player->SetSkip(false);
+            // Paused first: turning skip off reports the window, which must
+            // not bring the window buttons back over the movie.
             Player->SetPaused(true);
+            Player->SetSkip(false);
         }
     } else if (std::strcmp(text, "OpenMenu") == 0) {
         OpenSysMenu();

@@ -76,6 +76,8 @@ protected:
     // Moves onto the item, then presses it. menu may be gone afterwards.
     void clickItem(const TMenuMan& menu, std::string_view item) {
         const auto [x, y] = centreOf(menu, item);
+        // From beside it, so the hover test runs even when the pointer is there already.
+        moveTo(x - 1, y);
         moveTo(x, y);
         press(x, y);
     }
