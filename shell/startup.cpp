@@ -234,7 +234,7 @@ void TMainForm::loadInterfaceSounds() {
 }
 
 void TMainForm::loadPanels() {
-    SysMenu.reset(Player->LoadMenu("data\\SysMenu.mbf"));
+    SysMenu = Player->LoadMenu("data\\SysMenu.mbf");
     if (SysMenu) {
         SysMenu->SetVisible(false);
         SysMenu->CancelByRightButton = true;
@@ -252,7 +252,7 @@ void TMainForm::loadPanels() {
         SysMenu->SetEnabled(3, false);
     }
 
-    WinMenu.reset(Player->LoadMenu("data\\WinMenu.mbf"));
+    WinMenu = Player->LoadMenu("data\\WinMenu.mbf");
     if (WinMenu) {
         WinMenu->OnDraw = [this](TMenuMan& menu) { WinMenuDrawHook(menu); };
         WinMenu->SetBackground(nullptr);

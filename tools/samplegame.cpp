@@ -11,6 +11,7 @@
 #include "graphics/tanmr.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "shell/strings.h"
 #include "tools/arcwriter.h"
 #include "tools/balwriter.h"
@@ -190,7 +191,24 @@ RecordPicture backdrop(Painter& paint, int w, int h, int x, int y, const char* t
 
 // --- the main archive ---------------------------------------------------------
 
-void addMenus(ArcWriter& arc, Painter& paint) {
+// The program spells one directory several ways ("data", "Data", "DATA"); an
+// archive holds each directory once, so every entry goes in under its
+// directory in capitals (lookups fold case).
+class MainArchiveWriter {
+public:
+    void add(std::string_view path, const std::vector<std::uint8_t>& data) {
+        std::string name(path);
+        const std::size_t slash = name.find('\\');
+        for (std::size_t i = 0; i < slash && slash != std::string::npos; ++i) name[i] = plat::asciiUpper(name[i]);
+        arc_.add(name, data);
+    }
+    std::vector<std::uint8_t> build() const { return arc_.build(); }
+
+private:
+    ArcWriter arc_;
+};
+
+void addMenus(MainArchiveWriter& arc, Painter& paint) {
     // Title menu: 0 start, 1 settings, 2 quit.
     arc.add(kTitleMenuPack, buttonPack(paint,
                                        {{"START", 300, 330, 200, 44, kLabelStart},
@@ -391,7 +409,7 @@ std::vector<std::uint8_t> tone(double freq, double seconds) {
 }
 
 std::vector<std::uint8_t> mainArchive(Painter& paint) {
-    ArcWriter arc;
+    MainArchiveWriter arc;
     // The message window's frame: a translucent band across the bottom.
     RecordPicture frame = picture(800, 176, 32, 0, 424);
     Painter::fill(frame, 0, 0, 800, 176, {20, 30, 60}, 190);

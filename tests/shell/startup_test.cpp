@@ -316,3 +316,28 @@ TEST_F(Startup, PaintingCopiesTheWholeBackBuffer) {
 
 }  // namespace
 }  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+TEST_F(Startup, TheSampleGameStartsWithoutAMessage) {
+    start.Args = {TOVAN_SAMPLE_DIR};
+    TMainForm form(services(), start);
+    form.FormCreate();
+    EXPECT_FALSE(form.Terminated);
+    EXPECT_EQ(dialogs.messages, std::vector<std::string> {});
+    EXPECT_NE(form.SysMenu, nullptr);
+    EXPECT_NE(form.WinMenu, nullptr);
+    EXPECT_NE(form.Box->FindBal("CURSOR"), nullptr);
+    // Through its first frames the game starts by itself and shows no message either.
+    form.FormShow();
+    for (int i = 0; i < 20; ++i) {
+        bool done = false;
+        form.AppIdle(done);
+    }
+    EXPECT_EQ(form.ShellState, ssPlaying);
+    EXPECT_EQ(dialogs.messages, std::vector<std::string> {});
+}
+
+}  // namespace
+}  // namespace shelltest
