@@ -316,3 +316,36 @@ TEST_F(Startup, PaintingCopiesTheWholeBackBuffer) {
 
 }  // namespace
 }  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+TEST_F(Startup, TheSampleGameStartsWithoutAMessage) {
+    start.Args = {TOVAN_SAMPLE_DIR};
+    TMainForm form(services(), start);
+    form.FormCreate();
+    EXPECT_FALSE(form.Terminated);
+    EXPECT_EQ(dialogs.messages, std::vector<std::string> {});
+    EXPECT_NE(form.SysMenu, nullptr);
+    EXPECT_NE(form.WinMenu, nullptr);
+    EXPECT_NE(form.Box->FindBal("CURSOR"), nullptr);
+    // Through its first frames the title comes up, and its start item starts
+    // the game; neither shows a message.
+    form.FormShow();
+    for (int i = 0; i < 20; ++i) {
+        bool done = false;
+        form.AppIdle(done);
+    }
+    EXPECT_EQ(form.ShellState, ssTitle);
+    EXPECT_NE(form.TitleMenu, nullptr);
+    form.TitleMenuClick(0);
+    for (int i = 0; i < 20; ++i) {
+        bool done = false;
+        form.AppIdle(done);
+    }
+    EXPECT_EQ(form.ShellState, ssPlaying);
+    EXPECT_EQ(dialogs.messages, std::vector<std::string> {});
+}
+
+}  // namespace
+}  // namespace shelltest
