@@ -12,11 +12,23 @@ std::string toUtf8OrRaw(std::string_view cp932) {
     return utf8 ? *utf8 : std::string(cp932);
 }
 
+// A box is modal: presses (buttons, keys, wheel notches) that reached the
+// game's window while it was up are dropped, not handled after it closes.
+// Releases stay, so a key held across the box is still let go.
+void dropQueuedPresses() {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
+    SDL_PumpEvents();
+    SDL_FlushEvent(SDL_MOUSEBUTTONDOWN);
+    SDL_FlushEvent(SDL_KEYDOWN);
+    SDL_FlushEvent(SDL_MOUSEWHEEL);
+}
+
 class SdlDialogs : public Dialogs {
 public:
     void showMessage(std::string_view text) override {
         const std::string body = toUtf8OrRaw(text);
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "", body.c_str(), nullptr);
+        dropQueuedPresses();
     }
 
     Answer askOkCancel(std::string_view title, std::string_view text) override {
@@ -33,8 +45,9 @@ public:
         box.numbuttons = 2;
         box.buttons = buttons;
         int pressed = 0;
-        if (SDL_ShowMessageBox(&box, &pressed) != 0) return Answer::Cancel;
-        return pressed == 1 ? Answer::Ok : Answer::Cancel;
+        const bool shown = SDL_ShowMessageBox(&box, &pressed) == 0;
+        dropQueuedPresses();
+        return shown && pressed == 1 ? Answer::Ok : Answer::Cancel;
     }
 };
 

@@ -56,10 +56,12 @@ struct Window::Impl {
     int width = 0;
     int height = 0;
     bool videoStarted = false;
-    int pointerX = 0;  // last pointer position, in the game's coordinates
-    int pointerY = 0;
+    SDL_Cursor* arrowCursor = nullptr;
+    SDL_Cursor* busyCursor = nullptr;
 
     ~Impl() {
+        if (arrowCursor != nullptr) SDL_FreeCursor(arrowCursor);
+        if (busyCursor != nullptr) SDL_FreeCursor(busyCursor);
         if (texture != nullptr) SDL_DestroyTexture(texture);
         if (renderer != nullptr) SDL_DestroyRenderer(renderer);
         if (window != nullptr) SDL_DestroyWindow(window);
@@ -76,7 +78,7 @@ struct Window::Impl {
 Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Window::~Window() = default;
 
-std::unique_ptr<Window> Window::open(std::string_view title, int width, int height) {
+std::unique_ptr<Window> Window::open(std::string_view title, int width, int height, bool hidden) {
     auto impl = std::make_unique<Impl>();
     // Presenting must never wait for the display: skip mode presents many
     // times a frame.
@@ -84,8 +86,11 @@ std::unique_ptr<Window> Window::open(std::string_view title, int width, int heig
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
     impl->videoStarted = true;
     const std::string utf8 = cp932ToUtf8(title).value_or(std::string());
-    impl->window = SDL_CreateWindow(utf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, 0);
+    impl->window = SDL_CreateWindow(utf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                    hidden ? SDL_WINDOW_HIDDEN : 0);
     if (impl->window == nullptr) return nullptr;
+    // Keys arrive as keys: no input method composes text for the game.
+    SDL_StopTextInput();
     impl->renderer = SDL_CreateRenderer(impl->window, -1, 0);
     if (impl->renderer == nullptr) return nullptr;
     // Full screen scales the picture; the game keeps seeing its own size,
@@ -139,8 +144,23 @@ void Window::present(const DibView& image, int x, int y, int w, int h) {
     SDL_RenderPresent(impl_->renderer);
 }
 
+namespace {
+
+// Focus changes the switch itself caused are not the user's: they are dropped.
+int keepAllButFocus(void*, SDL_Event* e) {
+    return e->type == SDL_WINDOWEVENT &&
+                   (e->window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e->window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+               ? 0
+               : 1;
+}
+
+}  // namespace
+
 bool Window::setFullScreen(bool on) {
-    if (SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
+    const int rc = SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    SDL_PumpEvents();
+    SDL_FilterEvents(keepAllButFocus, nullptr);
+    if (rc != 0) return false;
     impl_->draw();
     SDL_RenderPresent(impl_->renderer);
     return true;
@@ -149,6 +169,43 @@ bool Window::setFullScreen(bool on) {
 bool Window::fullScreen() const {
     return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
 }
+
+DisplaySize Window::desktopSize() {
+    int display = SDL_GetWindowDisplayIndex(impl_->window);
+    if (display < 0) display = 0;
+    SDL_DisplayMode mode {};
+    if (SDL_GetDesktopDisplayMode(display, &mode) != 0) return {};
+    return {mode.w, mode.h};
+}
+
+bool Window::canFullScreen() {
+    // Full screen keeps the desktop's mode, so it is there whenever the
+    // desktop's mode can be read.
+    const DisplaySize size = desktopSize();
+    return size.width > 0 && size.height > 0;
+}
+
+void Window::centre() { SDL_SetWindowPosition(impl_->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED); }
+
+void Window::setCursor(CursorShape shape) {
+    SDL_Cursor* cursor = nullptr;
+    switch (shape) {
+    case CursorShape::Default: cursor = SDL_GetDefaultCursor(); break;
+    case CursorShape::Arrow:
+        if (impl_->arrowCursor == nullptr) impl_->arrowCursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+        cursor = impl_->arrowCursor;
+        break;
+    case CursorShape::Busy:
+        if (impl_->busyCursor == nullptr) impl_->busyCursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
+        cursor = impl_->busyCursor;
+        break;
+    }
+    if (cursor != nullptr) SDL_SetCursor(cursor);
+}
+
+void* Window::nativeHandle() { return impl_->window; }
+
+void Window::show() { SDL_ShowWindow(impl_->window); }
 
 std::vector<std::uint8_t> Window::readPixels() {
     // Read only while the picture is shown at its own size: a scaled full
@@ -210,59 +267,76 @@ MouseButton buttonFromSdl(std::uint8_t b) {
 
 }  // namespace
 
+namespace {
+
+// The game's form of an SDL event; nullopt for events the game has no use for.
+std::optional<InputEvent> translateEvent(const SDL_Event& e, SDL_Renderer* renderer, int width, int height) {
+    InputEvent out;
+    const SDL_Keymod mods = SDL_GetModState();
+    out.shift = (mods & KMOD_SHIFT) != 0;
+    out.ctrl = (mods & KMOD_CTRL) != 0;
+    out.alt = (mods & KMOD_ALT) != 0;
+    // The renderer has already mapped pointer positions to the logical
+    // size; the letterbox bars of full screen clamp to the edges.
+    auto place = [&](int x, int y) {
+        out.x = std::clamp(x, 0, width - 1);
+        out.y = std::clamp(y, 0, height - 1);
+    };
+    switch (e.type) {
+    case SDL_QUIT: out.kind = InputKind::Quit; return out;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        out.kind = e.type == SDL_KEYDOWN ? InputKind::KeyDown : InputKind::KeyUp;
+        out.key = virtualKeyFromSdl(e.key.keysym.sym);
+        out.repeat = e.key.repeat != 0;
+        return out;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        out.kind = e.type == SDL_MOUSEBUTTONDOWN ? InputKind::MouseDown : InputKind::MouseUp;
+        out.button = buttonFromSdl(e.button.button);
+        out.clicks = e.button.clicks;
+        place(e.button.x, e.button.y);
+        return out;
+    case SDL_MOUSEMOTION:
+        out.kind = InputKind::MouseMove;
+        place(e.motion.x, e.motion.y);
+        return out;
+    case SDL_MOUSEWHEEL: {
+        out.kind = InputKind::Wheel;
+        out.wheelNotches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+        // The wheel event carries the pointer's position in window pixels,
+        // which the renderer does not map: map it to the picture here.
+        float lx = 0, ly = 0;
+        SDL_RenderWindowToLogical(renderer, e.wheel.mouseX, e.wheel.mouseY, &lx, &ly);
+        place(static_cast<int>(lx), static_cast<int>(ly));
+        return out;
+    }
+    case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED: out.kind = InputKind::Expose; return out;
+        case SDL_WINDOWEVENT_SHOWN: out.kind = InputKind::Shown; return out;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: out.kind = InputKind::Activate; return out;
+        case SDL_WINDOWEVENT_FOCUS_LOST: out.kind = InputKind::Deactivate; return out;
+        default: return std::nullopt;
+        }
+    default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
 std::optional<InputEvent> Window::pollEvent() {
     SDL_Event e;
     while (SDL_PollEvent(&e) != 0) {
-        InputEvent out;
-        const SDL_Keymod mods = SDL_GetModState();
-        out.shift = (mods & KMOD_SHIFT) != 0;
-        out.ctrl = (mods & KMOD_CTRL) != 0;
-        out.alt = (mods & KMOD_ALT) != 0;
-        // The renderer has already mapped pointer positions to the logical
-        // size; the letterbox bars of full screen clamp to the edges.
-        auto place = [&](int x, int y) {
-            out.x = std::clamp(x, 0, impl_->width - 1);
-            out.y = std::clamp(y, 0, impl_->height - 1);
-        };
-        switch (e.type) {
-        case SDL_QUIT: out.kind = InputKind::Quit; return out;
-        case SDL_KEYDOWN:
-        case SDL_KEYUP:
-            out.kind = e.type == SDL_KEYDOWN ? InputKind::KeyDown : InputKind::KeyUp;
-            out.key = virtualKeyFromSdl(e.key.keysym.sym);
-            out.repeat = e.key.repeat != 0;
-            return out;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-            out.kind = e.type == SDL_MOUSEBUTTONDOWN ? InputKind::MouseDown : InputKind::MouseUp;
-            out.button = buttonFromSdl(e.button.button);
-            place(e.button.x, e.button.y);
-            return out;
-        case SDL_MOUSEMOTION:
-            out.kind = InputKind::MouseMove;
-            place(e.motion.x, e.motion.y);
-            impl_->pointerX = out.x;
-            impl_->pointerY = out.y;
-            return out;
-        case SDL_MOUSEWHEEL: {
-            out.kind = InputKind::Wheel;
-            out.wheelNotches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
-            out.x = impl_->pointerX;
-            out.y = impl_->pointerY;
-            return out;
-        }
-        case SDL_WINDOWEVENT:
-            switch (e.window.event) {
-            case SDL_WINDOWEVENT_EXPOSED: out.kind = InputKind::Expose; return out;
-            case SDL_WINDOWEVENT_FOCUS_GAINED: out.kind = InputKind::Activate; return out;
-            case SDL_WINDOWEVENT_FOCUS_LOST: out.kind = InputKind::Deactivate; return out;
-            default: break;
-            }
-            break;
-        default: break;
-        }
+        if (auto out = translateEvent(e, impl_->renderer, impl_->width, impl_->height)) return out;
     }
     return std::nullopt;
+}
+
+std::optional<InputEvent> Window::waitEvent(int timeoutMs) {
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, timeoutMs) == 0) return std::nullopt;
+    return translateEvent(e, impl_->renderer, impl_->width, impl_->height);
 }
 
 }  // namespace plat

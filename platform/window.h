@@ -50,9 +50,38 @@ private:
     std::vector<std::uint8_t> pixels_;
 };
 
+// The game's main window as the shell drives it: presenting, the desktop's
+// size, full screen, the cursor. The real one is Window; tests use
+// RecordingGameWindow (platform/gamewindow.h). CursorShape::Default is what
+// shows when the game sets no cursor of its own.
+enum class CursorShape { Default, Arrow, Busy };
+
+struct DisplaySize {
+    int width = 0;
+    int height = 0;
+};
+
+class GameWindow : public Screen {
+public:
+    // The desktop's size in pixels.
+    virtual DisplaySize desktopSize() = 0;
+    // True when the picture can be shown full screen (the desktop's own
+    // mode, the picture scaled and letterboxed).
+    virtual bool canFullScreen() = 0;
+    // Switches between full screen and a bordered window; returns once the
+    // switch is done. False when the system refused.
+    virtual bool setFullScreen(bool on) = 0;
+    // Places the bordered window in the middle of the desktop.
+    virtual void centre() = 0;
+    virtual void setCursor(CursorShape shape) = 0;
+    // What the sound library is handed as the program's window.
+    virtual void* nativeHandle() = 0;
+};
+
 // Input, already in the game's terms: Windows virtual-key codes and
 // coordinates on the 800 x 600 screen whatever the window's real size.
-enum class InputKind { Quit, KeyDown, KeyUp, MouseDown, MouseUp, MouseMove, Wheel, Expose, Activate, Deactivate };
+// Activate and Deactivate are the window's focus; Shown: it appeared.
+enum class InputKind { Quit, KeyDown, KeyUp, MouseDown, MouseUp, MouseMove, Wheel, Expose, Activate, Deactivate, Shown };
 enum class MouseButton { None, Left, Right, Middle };
 
 struct InputEvent {
@@ -62,6 +91,7 @@ struct InputEvent {
     bool shift = false, ctrl = false, alt = false;
     int x = 0, y = 0;     // pointer position (mouse events)
     MouseButton button = MouseButton::None;
+    int clicks = 0;        // presses in quick succession (2: a double click)
     int wheelNotches = 0;  // positive away from the player
 };
 
@@ -72,11 +102,13 @@ constexpr int Back = 0x08, Tab = 0x09, Return = 0x0D, Shift = 0x10, Control = 0x
               Down = 0x28, Insert = 0x2D, Delete = 0x2E, Numpad0 = 0x60, F1 = 0x70;
 }
 
-class Window final : public Screen {
+class Window final : public GameWindow {
 public:
     // Opens a window of the given size showing a black picture; null when the
-    // video system or the window cannot be created. title is CP932 text.
-    static std::unique_ptr<Window> open(std::string_view title, int width = 800, int height = 600);
+    // video system or the window cannot be created. title is CP932 text. A
+    // hidden window appears with show(). Text input (the input method) is off.
+    static std::unique_ptr<Window> open(std::string_view title, int width = 800, int height = 600,
+                                        bool hidden = false);
     ~Window() override;
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
@@ -85,12 +117,22 @@ public:
     // never waiting for the display's refresh.
     void present(const DibView& image, int x, int y, int w, int h) override;
 
-    // Full screen keeps the picture at its size, scaled to the display.
-    bool setFullScreen(bool on);
+    // Full screen uses the desktop's mode and shows the picture scaled and
+    // letterboxed; pointer positions stay in the picture's coordinates.
+    bool setFullScreen(bool on) override;
     bool fullScreen() const;
+    DisplaySize desktopSize() override;
+    bool canFullScreen() override;
+    void centre() override;
+    void setCursor(CursorShape shape) override;
+    void* nativeHandle() override;
+    void show();
 
     // The next waiting input event, translated; nullopt when none is waiting.
     std::optional<InputEvent> pollEvent();
+    // Waits for the next event (at most timeoutMs); nullopt when none came
+    // or it has no translation.
+    std::optional<InputEvent> waitEvent(int timeoutMs);
 
     // What the window shows, read back from the renderer: top-down rows of
     // width x 3 bytes (blue, green, red). Empty on failure or while a full

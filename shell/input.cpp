@@ -1,0 +1,126 @@
+// Routing of keys, presses, moves and the wheel. A press goes, in order, to
+// an open dialog, the movie, the settings screen (each of these alone), then
+// outside a frame to the system menu, the window buttons, the player (which
+// latches it for its next tick) and the title menu.
+#include "graphics/dibbox.h"
+#include "graphics/tmenuman.h"
+#include "platform/clock.h"
+#include "shell/mainform.h"
+
+namespace {
+
+constexpr std::uint32_t kModeSwitchPauseMs = 1000;
+
+TMouseButton playerButton(plat::MouseButton button) {
+    switch (button) {
+    case plat::MouseButton::Right: return TMouseButton::Right;
+    case plat::MouseButton::Middle: return TMouseButton::Middle;
+    default: return TMouseButton::Left;
+    }
+}
+
+}  // namespace
+
+void TMainForm::FormKeyDown(int& key, TShiftState shift) {
+    // The player gets every key, Alt+Enter included, and acts on it at once.
+    Player->KeyDown(key, shift);
+    if (!Box->MoviePlaying && key == plat::vk::Return && shift.Alt) {
+        if (FullScreen) {
+            LeaveFullScreen();
+        } else {
+            EnterFullScreen();
+        }
+        Clock->sleepMs(kModeSwitchPauseMs);
+    }
+}
+
+void TMainForm::FormKeyUp(int& key, TShiftState shift) { Player->KeyUp(key, shift); }
+
+void TMainForm::FormMouseDown(plat::MouseButton button, TShiftState shift, int x, int y) {
+    if (Dialog) {
+        if (Dialog->MouseDown(button, x, y)) RequestRedraw();
+        return;
+    }
+    const bool right = button == plat::MouseButton::Right;
+    if (right && ShellState == ssMovie) {
+        if (Box->MoviePlaying) stopMovieAndResume();
+        return;
+    }
+    if (right && ShellState == ssStaffRoll && System.StaffRollSkippable != 0) {
+        if (Box->MoviePlaying) {
+            stopMovieAndResume();
+        } else if (SubState == 2) {
+            SubState = 99;
+        }
+        return;
+    }
+    if (ShellState == ssSettings) {
+        if (ConfigMenu && ConfigMenu->MouseDown(button, x, y)) RequestRedraw();
+        return;
+    }
+    if (InFrame || NotReady) return;
+
+    if (SysMenu && SysMenu->MouseDown(button, x, y)) return;
+    if ((Player->WindowVisible || ShellState == ssPlaying) && WinMenu && WinMenu->MouseDown(button, x, y)) return;
+    Player->MouseDown(playerButton(button), shift, x, y);
+    if (TitleMenu) TitleMenu->MouseDown(button, x, y);
+}
+
+void TMainForm::stopMovieAndResume() {
+    Box->StopMovie();
+    StopMovie();
+    ShellState = ssPlaying;
+    Player->SetPaused(false);
+    Player->Tick(true);
+}
+
+void TMainForm::FormMouseMove(TShiftState shift, int x, int y) {
+    if (x == LastX && y == LastY) return;
+    LastX = x;
+    LastY = y;
+    LastShift = shift;
+
+    if (Dialog) {
+        if (Dialog->MouseMove(x, y)) RequestRedraw();
+        return;
+    }
+    if (Player->HistoryOpen) {
+        Player->MouseMove(shift, x, y);
+        return;
+    }
+    if (ShellState == ssSettings) {
+        if (ConfigMenu && ConfigMenu->MouseMove(x, y)) RequestRedraw();
+        return;
+    }
+
+    Player->MouseMove(shift, x, y);
+    if (Player->WindowVisible && WinMenu && WinMenu->MouseMove(x, y)) {
+        RequestRedraw();
+        return;
+    }
+    if (SysMenu && SysMenu->IsVisible() && SysMenu->MouseMove(x, y)) {
+        RequestRedraw();
+        return;
+    }
+    if (TitleMenu && TitleMenu->MouseMove(x, y)) RequestRedraw();
+}
+
+void TMainForm::FormMouseUp(plat::MouseButton button, TShiftState shift, int x, int y) {
+    if (ShellState != ssSettings) Player->MouseUp(playerButton(button), shift, x, y);
+}
+
+void TMainForm::FormMouseWheel(TShiftState, int, int, int, bool&) {}
+
+void TMainForm::FormMouseWheelDown(TShiftState, int, int, bool& handled) {
+    Player->MouseWheelDown();
+    handled = true;
+}
+
+void TMainForm::FormMouseWheelUp(TShiftState, int, int, bool& handled) {
+    Player->MouseWheelUp();
+    handled = true;
+}
+
+void TMainForm::FormDblClick() {}
+
+void TMainForm::FormDeactivate() { Player->SetSkip(false); }

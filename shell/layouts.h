@@ -1,0 +1,23 @@
+// The game's eight named text layouts, which start-up creates and the player
+// writes into by name.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+struct TTextLayoutDef {
+    const char* Name;  // CP932
+    std::int32_t FontSize;
+    std::int32_t X, Y;
+    std::int32_t Columns, Rows;
+    std::int32_t CharSpacing, LineSpacing;
+    std::int32_t Align;  // 0 left, 2 centred in the grid
+    std::int16_t OutlineColorIndex;
+    std::int16_t EdgeColorIndex;
+    const char* FrameImage;  // file name under "DATA\", or null
+    std::int32_t FrameX, FrameY;
+    const char* FaceName;  // kept with the row; nothing reads it
+};
+
+// The rows, in creation order.
+std::span<const TTextLayoutDef> TextLayoutTable();

@@ -1,0 +1,283 @@
+// TMainForm: the game program's one window and the object that owns the
+// game: start-up and shutdown, the data files, the frame loop and the shell's
+// states, the display modes and the routing of input to the panels and the
+// player. It runs on services handed in by main (the window, the sound
+// library, the clock, the random generator, the disc drives), so tests drive
+// it with doubles.
+//
+// The methods are defined by screen:
+//   startup.cpp    construction, FormCreate, showing, painting, closing, FormDestroy
+//   datafiles.cpp  locating the data files on the disk and on discs
+//   frameloop.cpp  the idle handler, the frame step and the shell states
+//   display.cpp    full screen and window, activation
+//   input.cpp      keys, presses, moves, the wheel
+//   hooks.cpp      the player's hooks, panel sounds, scripted movies
+// The title sequence, dialogs, window buttons and system menu, settings,
+// save/load and extras screens add their own files.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/window.h"
+#include "player/scnplay.h"
+#include "shell/systemdata.h"
+
+class TArcLoad;
+class TDIBBox;
+class TDIBUnit;
+class TMenuMan;
+class TScnSound;
+namespace plat {
+class Clock;
+class Drives;
+class Random;
+}  // namespace plat
+
+// The shell's screen (TMainForm::ShellState).
+enum TShellState : int {
+    ssNone = 0,
+    ssMovie = 1,
+    ssTitle = 2,
+    ssPlaying = 6,
+    ssExtras = 8,
+    ssStartUp = 9,
+    ssStaffRoll = 10,
+    ssCgView = 12,
+    ssSavePanel = 14,
+    ssSettings = 15,
+    ssDialog = 16,
+    ssRecollection = 19,
+};
+
+// What the form runs on; none of it is owned.
+struct TShellServices {
+    plat::GameWindow* Window = nullptr;
+    TScnSound* Sound = nullptr;
+    plat::Clock* Clock = nullptr;
+    plat::Random* Random = nullptr;
+    plat::Drives* Drives = nullptr;
+};
+
+// Which confirmation dialog is open (TMainForm::DialogKind).
+enum TDialogKind : int { dkNone = 0, dkQuit = 1, dkToTitle = 2 };
+
+// A menu item or action of the handlers that no menu binds: its tag number
+// and its check mark.
+struct TActionItem {
+    int Tag = 0;
+    bool Checked = false;
+};
+
+// Where the program was started from: its own directory and its arguments
+// (the first may name the data directory). Both are CP932 game paths.
+struct TProgramStart {
+    std::string ProgramDir;
+    std::vector<std::string> Args;
+};
+
+class TMainForm {
+public:
+    // The constructor's steps; on a desktop below 800 x 600 it shows its
+    // message and asks the program to end (Terminated).
+    TMainForm(const TShellServices& services, const TProgramStart& start);
+    // FormDestroy.
+    ~TMainForm();
+    TMainForm(const TMainForm&) = delete;
+    TMainForm& operator=(const TMainForm&) = delete;
+
+    // ===== Start-up and shutdown (startup.cpp) ==============================
+    void FormCreate();
+    void FormShow();
+    void FormPaint();
+    void FormCanResize(int newWidth, int newHeight, bool& resize);
+    void FormCloseQuery(bool& canClose);
+    void FormClose();
+    void FormDestroy();
+    void SaveDone();
+    // The form's close: the close question, then FormClose; Closed is set
+    // when the form closed and the program ends.
+    void Close();
+
+    // ===== Data files (datafiles.cpp) =======================================
+    bool LocateDataFiles();
+    std::string FindOnCdDrives(const char* name);
+    std::string LocateFile(const char* name);
+
+    // ===== Frame loop and shell states (frameloop.cpp) ======================
+    void AppIdle(bool& done);
+    void FrameStep();
+    void StartUp();
+    void GoToTitle(bool withMovie);
+    void StartGame(const char* entry);
+    void ScenarioEnded();
+    void PaintHook();
+    void RequestRedraw();
+    void SetBusyCursor();
+    void RestoreCursor();
+    void TitleStep();
+
+    // ===== Display modes (display.cpp) ======================================
+    void EnterFullScreen();
+    void LeaveFullScreen();
+    void AppActivate();
+    void AppDeactivate();
+
+    // ===== Input (input.cpp) ================================================
+    void FormKeyDown(int& key, TShiftState shift);
+    void FormKeyUp(int& key, TShiftState shift);
+    void FormMouseDown(plat::MouseButton button, TShiftState shift, int x, int y);
+    void FormMouseUp(plat::MouseButton button, TShiftState shift, int x, int y);
+    void FormMouseMove(TShiftState shift, int x, int y);
+    void FormMouseWheel(TShiftState shift, int wheelDelta, int x, int y, bool& handled);
+    void FormMouseWheelDown(TShiftState shift, int x, int y, bool& handled);
+    void FormMouseWheelUp(TShiftState shift, int x, int y, bool& handled);
+    void FormDblClick();
+    void FormDeactivate();
+
+    // ===== Player hooks, panel sounds, movies (hooks.cpp) ===================
+    int ScriptCommand(const char* text);
+    void PageEndHook();
+    bool SkipReadCancelledHook();
+    int ScriptNameHook(const char* name);
+    void MenuSound(int kind);
+    void WinMenuDrawHook(TMenuMan& menu);
+    bool PlayMovie(const char* path);
+    void StopMovie();
+
+    // ===== Title and dialogs (title.cpp) ====================================
+    void TitleMenuClick(int index);
+    void DestroyTitleMenu(bool stopMusic);
+    void OpenDialog(const char* packName);
+    void DialogClick(int index);
+    void CloseDialog();
+    void QuitGame();
+
+    // ===== Window buttons, system menu, quick save (sysmenu.cpp) ============
+    // Binds the player's window hooks and the two panels' clicks.
+    void BindWindowHooks();
+    void MessageWindowShown(bool visible);
+    void UpdateWinButtons();
+    void WindowDrawn();
+    void WindowHiddenChanged(bool shown);
+    void ToggleHistory();
+    void HistoryClosed();
+    void WinMenuClick(int index);
+    void OpenSysMenu();
+    void CloseSysMenu(bool restore);
+    void SysMenuClick(int index);
+    void SaveScreen(int which);
+    void RestoreScreen(int which);
+    void OpenSavePanel(bool saveMode);
+    void SavePanelClosed();
+    void AfterLoad();
+    // "Saves\TovanTrial20.Sav" under the data directory.
+    std::string QuickSavePath() const;
+    // The handlers that no menu or action binds.
+    void ExitItemClick();
+    void Exit1Click();
+    void SettingActionExecute();
+    void JumpToEndItemClick();
+    void HighSkipItemClick();
+    void ScnSelItemClick();
+    void SlowMsgItemClick(TActionItem& item);
+    void NormalMsgItemClick(TActionItem& item);
+    void FastMsgItemClick(TActionItem& item);
+    void TextLowItemClick(TActionItem& item);
+    void ScreenChangeItemClick();
+    void LoadItemClick(const TActionItem& item);
+    void BGMVolItemClick(TActionItem& item);
+    void VoiceVolItemClick(TActionItem& item);
+    void SEVolItemClick(TActionItem& item);
+    void ScreenEffectItemClick(TActionItem& item);
+    void SkipModeItemClick(TActionItem& item);
+
+    // ===== Settings screen (settings.cpp) ===================================
+    void OpenSettings();
+    void SettingsClick(int index);
+    void SettingsDrawHook(TMenuMan& menu);
+    void FontNameDraw();
+    void CloseSettings();
+
+    // ===== Save/load screen (savepanel.cpp) =================================
+    void OpenSaveScreen(bool saveMode);
+
+    // ===== Extras screens (extras.cpp) ======================================
+    void OpenRecollection();
+
+    // ===== Fields ============================================================
+    std::unique_ptr<TDIBBox> Box;
+    std::unique_ptr<TScnPlay> Player;
+    std::unique_ptr<TMenuMan> TitleMenu;
+    std::unique_ptr<TMenuMan> SysMenu;
+    std::unique_ptr<TMenuMan> WinMenu;
+    std::unique_ptr<TMenuMan> ConfigMenu;
+    std::unique_ptr<TMenuMan> Dialog;
+    std::unique_ptr<TDIBUnit> SysMenuImage;
+    std::unique_ptr<TDIBUnit> SysMenuCanvas;
+    TDIBUnit* Store = nullptr;          // kept in the engine's surface list
+    TArcLoad* MainArchive = nullptr;    // the player owns it
+    std::string BaseDir;                // the data directory, ending in '/'
+    std::string BmxPath;
+    std::string VpkPath;
+    std::string WsmPath;
+    std::vector<std::string> FontList;  // the message faces offered
+    std::string CurrentFontName;
+    int FontIndex = 0;
+    bool NotReady = false;
+    bool InFrame = false;
+    TShellState ShellState = ssNone;
+    int SubState = 0;
+    bool FullScreen = false;
+    bool ModeSwitching = false;
+    int DesktopWidth = 0;
+    int DesktopHeight = 0;
+    std::uint32_t FrameTime = 0;
+    std::uint32_t FrameDeadline = 0;
+    int LastX = 0;
+    int LastY = 0;
+    TShiftState LastShift;
+    bool SkipQuitConfirm = false;
+    bool TitlePaused = false;
+    TSystemData System;
+
+    // ===== Fields: title and dialogs (title.cpp) ============================
+    TDialogKind DialogKind = dkNone;
+    TShellState DialogReturnState = ssNone;
+    bool DialogPaused = false;
+
+    // ===== Fields: window buttons and system menu (sysmenu.cpp) =============
+    bool SysMenuPaused = false;
+    TShellState PanelReturnState = ssNone;
+
+    // ===== Fields: settings screen (settings.cpp) ===========================
+    std::string PendingFontName;
+    bool FontChanged = false;
+
+    // The application's side: the program is asked to end (a failed start),
+    // or the form has closed.
+    bool Terminated = false;
+    bool Closed = false;
+
+private:
+    // FormCreate's larger steps.
+    void createLayouts();
+    void loadInterfaceSounds();
+    void loadPanels();
+    // Asks for the disc until name is found on one (OK) or the player gives
+    // up (Cancel, false).
+    bool requestDisc(const char* name, const char* text, std::string& drive);
+    // A right click's end of a playing movie: the game goes on at once.
+    void stopMovieAndResume();
+    bool smallDesktop() const { return DesktopWidth <= 800 || DesktopHeight <= 600; }
+    void readDesktopSize();
+
+    plat::GameWindow* Window;
+    TScnSound* Sound;
+    plat::Clock* Clock;
+    plat::Random* Random;
+    plat::Drives* Drives;
+    bool Destroyed = false;
+};

@@ -1,0 +1,126 @@
+// Full screen and window: the switches, activation and deactivation, the
+// small desktop, and Alt+Enter.
+#include "graphics/dibbox.h"
+#include "shell_fixture.h"
+
+namespace shelltest {
+namespace {
+
+class Display : public ShellFixture {
+protected:
+    Display() {
+        form = createdForm();
+        form->FormShow();
+        window.calls.clear();
+    }
+    void altEnter() {
+        int key = plat::vk::Return;
+        TShiftState alt;
+        alt.Alt = true;
+        form->FormKeyDown(key, alt);
+    }
+    std::unique_ptr<TMainForm> form;
+};
+
+TEST_F(Display, EnteringAndLeavingFollowTheSetting) {
+    form->EnterFullScreen();
+    EXPECT_TRUE(form->FullScreen);
+    EXPECT_EQ(form->System.FullScreenSetting, 1);
+    EXPECT_FALSE(form->ModeSwitching) << "the switch is complete when the window returns";
+    form->LeaveFullScreen();
+    EXPECT_FALSE(form->FullScreen);
+    EXPECT_EQ(form->System.FullScreenSetting, 0);
+    EXPECT_FALSE(form->ModeSwitching);
+    EXPECT_EQ(window.calls, (std::vector<std::string> {"fullscreen on", "fullscreen off", "centre"}));
+}
+
+TEST_F(Display, ADisplayWithoutFullScreenLeavesTheGameInItsWindow) {
+    window.fullScreenPossible = false;
+    form->EnterFullScreen();
+    EXPECT_FALSE(form->FullScreen);
+    EXPECT_TRUE(window.calls.empty());
+}
+
+TEST_F(Display, OnASmallDesktopTheGameCannotBeWindowed) {
+    form->EnterFullScreen();
+    window.desktop = {800, 600};
+    window.calls.clear();
+    form->LeaveFullScreen();
+    EXPECT_TRUE(form->FullScreen);
+    EXPECT_EQ(window.calls, (std::vector<std::string> {"fullscreen off", "fullscreen on"}));
+}
+
+TEST_F(Display, ActivationAndDeactivation) {
+    struct Case {
+        const char* name;
+        plat::DisplaySize desktop;
+        bool fullScreen;
+        bool activate;  // else deactivate
+        bool fullScreenAfter;
+    };
+    const Case cases[] = {
+        {"deactivated in full screen: back to a window", {1024, 768}, true, false, false},
+        {"deactivated in a window: nothing", {1024, 768}, false, false, false},
+        {"activated in full screen on a large desktop: window", {1024, 768}, true, true, false},
+        {"activated in a window on a large desktop: nothing", {1024, 768}, false, true, false},
+        {"activated on a small desktop: full screen", {800, 600}, false, true, true},
+        {"activated in full screen on a small desktop: applied again", {800, 600}, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.desktop = {1024, 768};
+        if (c.fullScreen) {
+            form->EnterFullScreen();
+        } else {
+            form->LeaveFullScreen();
+        }
+        window.desktop = c.desktop;
+        if (c.activate) {
+            form->AppActivate();
+        } else {
+            form->AppDeactivate();
+        }
+        EXPECT_EQ(form->FullScreen, c.fullScreenAfter);
+        EXPECT_EQ(form->System.FullScreenSetting, c.fullScreenAfter ? 1 : 0);
+        EXPECT_EQ(form->DesktopWidth, c.desktop.width);
+    }
+}
+
+TEST_F(Display, ADeactivationDuringASwitchOnlyEndsTheSwitch) {
+    form->EnterFullScreen();
+    form->ModeSwitching = true;
+    form->AppDeactivate();
+    EXPECT_FALSE(form->ModeSwitching);
+    EXPECT_TRUE(form->FullScreen);
+    form->AppDeactivate();
+    EXPECT_FALSE(form->FullScreen);
+}
+
+TEST_F(Display, AltEnterSwitchesAndPausesForASecond) {
+    clock.Sleeps.clear();
+    altEnter();
+    EXPECT_TRUE(form->FullScreen);
+    altEnter();
+    EXPECT_FALSE(form->FullScreen);
+    EXPECT_EQ(clock.Sleeps, (std::vector<std::uint32_t> {1000, 1000}));
+    // Enter alone, or Alt with another key, switches nothing.
+    int key = plat::vk::Return;
+    form->FormKeyDown(key, TShiftState {});
+    key = 'A';
+    TShiftState alt;
+    alt.Alt = true;
+    form->FormKeyDown(key, alt);
+    EXPECT_FALSE(form->FullScreen);
+}
+
+TEST_F(Display, AltEnterDuringAMovieChangesNothing) {
+    form->Box->MoviePlaying = true;
+    clock.Sleeps.clear();
+    altEnter();
+    EXPECT_FALSE(form->FullScreen);
+    EXPECT_TRUE(clock.Sleeps.empty());
+    form->Box->MoviePlaying = false;
+}
+
+}  // namespace
+}  // namespace shelltest
