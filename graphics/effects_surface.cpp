@@ -52,6 +52,14 @@ void TDIBBox::ScrollRow(TDIBUnit* dst, TDIBUnit* src, int row, int shift) {
     const int s = shift % width;
     std::uint8_t* d = PixelAddress(dst, 0, row);
     const std::uint8_t* from = PixelAddress(src, 0, row);
+    if (bpp == 3) {
+        // Packed pixels: the row is two runs, from the shift to the end and from the start.
+        const int start = s < 0 ? s + width : s;
+        const auto head = static_cast<std::size_t>(width - start) * 3;
+        std::memcpy(d, from + static_cast<std::size_t>(start) * 3, head);
+        std::memcpy(d + head, from, static_cast<std::size_t>(start) * 3);
+        return;
+    }
     for (int i = 0; i < width; ++i) {
         int k = i + s;
         if (k < 0) k += width;

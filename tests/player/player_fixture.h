@@ -12,6 +12,7 @@
 #include "graphics/arcload.h"
 #include "graphics/dibbox.h"
 #include "platform/clock.h"
+#include "platform/dialogs.h"
 #include "platform/random.h"
 #include "player/scnplay.h"
 #include "tools/arcwriter.h"
@@ -105,6 +106,10 @@ protected:
         return arc;
     }
 
+    // Messages land here unless a fixture installs its own sink: no test
+    // ever opens a real message box.
+    plat::RecordingDialogs fixtureDialogs;
+    plat::ScopedDialogs fixtureDialogScope {fixtureDialogs};
     TDIBBox box;
     tools::RecordingSound sound;
     plat::ManualClock clock;
