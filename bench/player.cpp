@@ -96,6 +96,27 @@ void BM_SkipTicks(benchmark::State& state) {
 }
 BENCHMARK(BM_SkipTicks);
 
+// The same script through the frame tick itself, as the shell's extra skip
+// ticks call it (no frame step), with skip on.
+void BM_SkipFrameTicks(benchmark::State& state) {
+    SkipRun run;
+    for (auto _ : state) {
+        run.player.Tick(false);
+        if (run.player.State == ssEnded) {
+            run.player.ScriptPos = 0;
+            run.player.State = ssRun;
+            run.player.Running = true;
+            run.player.Paused = false;
+        }
+        run.player.PlayState.Windows[0].WritePos = TScnWindowRec::kTextStoreOffset;
+    }
+    const auto ticks = static_cast<double>(state.iterations());
+    state.counters["ticks_per_s"] = benchmark::Counter(ticks, benchmark::Counter::kIsRate);
+    state.counters["x_goal"] = benchmark::Counter(ticks / kGoalTicksPerSecond, benchmark::Counter::kIsRate);
+    state.counters["records"] = static_cast<double>(run.player.ScriptPos);
+}
+BENCHMARK(BM_SkipFrameTicks);
+
 }  // namespace
 
 BENCHMARK_MAIN();
