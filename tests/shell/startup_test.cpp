@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "graphics/arcload.h"
+#include "platform/paths.h"
 #include "graphics/dibbox.h"
 #include "shell/layouts.h"
 #include "shell/strings.h"
@@ -52,6 +53,21 @@ TEST_F(Startup, TheFirstArgumentIsTheDataDirectoryOnlyWhenItHoldsTheMainArchive)
     char buffer[PATH_MAX];
     ASSERT_NE(::getcwd(buffer, sizeof buffer), nullptr);
     EXPECT_EQ(std::string(buffer), other.path()) << "the data directory becomes the current directory";
+}
+
+TEST_F(Startup, ARelativeDataDirectoryStillNamesTheDataOnceItIsCurrent) {
+    tools::ScratchDir parent;
+    const std::string data = parent.file("game");
+    ASSERT_EQ(::mkdir(data.c_str(), 0700), 0);
+    installGame(data);
+    ASSERT_EQ(::chdir(parent.path().c_str()), 0);
+    start.Args = {"game"};
+    TMainForm form(services(), start);
+    EXPECT_EQ(form.BaseDir, data + "/");
+    form.FormCreate();
+    EXPECT_FALSE(form.Terminated);
+    EXPECT_EQ(form.BmxPath, data + "/TovanTrial.BMX");
+    EXPECT_TRUE(plat::fileExists(form.BmxPath)) << "the path holds from the new current directory";
 }
 
 TEST_F(Startup, SettingsGetTheirDefaultsAtEveryStart) {

@@ -1,6 +1,7 @@
 // Every CP932 constant of the game program against its UTF-8 text.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 #include "platform/text.h"
@@ -13,6 +14,12 @@ struct Case {
     const char* cp932;
     const char* utf8;
 };
+
+void expectTexts(std::span<const Case> cases) {
+    for (const Case& c : cases) {
+        EXPECT_EQ(plat::cp932ToUtf8(c.cp932).value_or("(invalid)"), std::string(c.utf8));
+    }
+}
 
 TEST(ShellStrings, EveryConstantIsItsText) {
     const Case cases[] = {
@@ -39,9 +46,7 @@ TEST(ShellStrings, EveryConstantIsItsText) {
         {shell_text::kSettingsPicture, "SYS\\設定画面"},
         {shell_text::kSettingsPack, "Data\\コンフィグ.mbf"},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(plat::cp932ToUtf8(c.cp932).value_or("(invalid)"), std::string(c.utf8));
-    }
+    expectTexts(cases);
 }
 
 TEST(ShellStrings, EverySampleGameTextIsItsText) {
@@ -82,9 +87,7 @@ TEST(ShellStrings, EverySampleGameTextIsItsText) {
         {sample_text::kTabTitle, "タイトル"},
         {sample_text::kCursorSequence, "クリック"},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(plat::cp932ToUtf8(c.cp932).value_or("(invalid)"), std::string(c.utf8));
-    }
+    expectTexts(cases);
 }
 
 }  // namespace
