@@ -117,8 +117,8 @@ TEST(SaveFormat, DamagedFilesAreRefused) {
     };
     const std::pair<const char*, Damage> cases[] = {
         {"wrong magic", [](auto& b) { b[3] = '1'; }},
-        {"short", [](auto& b) { b.resize(b.size() - 1); }},
-        {"empty", [](auto& b) { b.clear(); }},
+        {"short", [](auto& b) { b.pop_back(); }},
+        {"empty", [](auto& b) { b = {}; }},
         {"long", [](auto& b) { b.push_back(0); }},
         {"call depth 0", [&](auto& b) { put32(b, 77484, 0); }},
         {"call depth huge", [&](auto& b) { put32(b, 77484, 0x7FFFFFFF); }},
