@@ -25,6 +25,12 @@ std::string gamePathFromNative(std::string_view native) {
     return cp932 ? *cp932 : std::string(native);
 }
 
+std::string currentDirectory() {
+    char buffer[PATH_MAX];
+    if (::getcwd(buffer, sizeof buffer) == nullptr) return {};
+    return gamePathFromNative(buffer);
+}
+
 bool setCurrentDirectory(std::string_view gamePath) {
     const auto real = resolvePath(gamePath);
     return real && ::chdir(real->c_str()) == 0;

@@ -15,6 +15,9 @@ std::string programDirectory();
 // bytes as they are when the text has no CP932 form.
 std::string gamePathFromNative(std::string_view native);
 
+// The current directory as a game path; empty when it cannot be read.
+std::string currentDirectory();
+
 // Makes the directory at a game path the current directory; false when it
 // cannot be entered.
 bool setCurrentDirectory(std::string_view gamePath);

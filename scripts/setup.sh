@@ -9,7 +9,8 @@ packages=(
   libogg-dev libvorbis-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
-  libpixman-1-dev xvfb xauth
+  libpixman-1-dev xvfb xauth libxtst-dev
+  xfonts-base
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -55,7 +55,11 @@ TMainForm::TMainForm(const TShellServices& services, const TProgramStart& start)
     // main archive lies there.
     BaseDir = withSeparator(start.ProgramDir);
     if (!start.Args.empty()) {
-        const std::string candidate = withSeparator(start.Args.front());
+        // A relative directory is taken from where the program was started:
+        // it must still name the data once that is the current directory.
+        std::string argument = start.Args.front();
+        if (!argument.empty() && argument.front() != '/') argument = withSeparator(plat::currentDirectory()) + argument;
+        const std::string candidate = withSeparator(argument);
         if (plat::fileExists(candidate + "TovanTrial.arc")) BaseDir = candidate;
     }
     plat::setCurrentDirectory(BaseDir);

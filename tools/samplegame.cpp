@@ -11,6 +11,7 @@
 #include "graphics/tanmr.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "shell/strings.h"
 #include "tools/arcwriter.h"
 #include "tools/balwriter.h"
@@ -190,21 +191,26 @@ RecordPicture backdrop(Painter& paint, int w, int h, int x, int y, const char* t
 
 // --- the main archive ---------------------------------------------------------
 
-// The program opens entries of one directory under names of mixed case
-// ("data\\", "Data\\", "DATA\\") and the reader takes the first directory
-// whose name matches: the main archive writes every directory part in upper
-// case, so each directory has one record.
-void addEntry(ArcWriter& arc, std::string_view path, const std::vector<std::uint8_t>& data) {
-    std::string name(path);
-    const std::size_t cut = name.rfind('\\');
-    for (std::size_t i = 0; cut != std::string::npos && i < cut; ++i)
-        if (name[i] >= 'a' && name[i] <= 'z') name[i] = static_cast<char>(name[i] - 'a' + 'A');
-    arc.add(name, data);
-}
+// The program spells one directory several ways ("data", "Data", "DATA"); an
+// archive holds each directory once, so every entry goes in under its
+// directory in capitals (lookups fold case).
+class MainArchiveWriter {
+public:
+    void add(std::string_view path, const std::vector<std::uint8_t>& data) {
+        std::string name(path);
+        const std::size_t slash = name.find('\\');
+        for (std::size_t i = 0; i < slash && slash != std::string::npos; ++i) name[i] = plat::asciiUpper(name[i]);
+        arc_.add(name, data);
+    }
+    std::vector<std::uint8_t> build() const { return arc_.build(); }
 
-void addMenus(ArcWriter& arc, Painter& paint) {
+private:
+    ArcWriter arc_;
+};
+
+void addMenus(MainArchiveWriter& arc, Painter& paint) {
     // Title menu: 0 start, 1 settings, 2 quit.
-    addEntry(arc, kTitleMenuPack, buttonPack(paint,
+    arc.add(kTitleMenuPack, buttonPack(paint,
                                        {{"START", 300, 330, 200, 44, kLabelStart},
                                         {"CONFIG", 300, 390, 200, 44, kLabelSettings},
                                         {"QUIT", 300, 450, 200, 44, kLabelQuit}},
@@ -214,7 +220,7 @@ void addMenus(ArcWriter& arc, Painter& paint) {
     for (const auto& [pack, question] : {std::pair {kQuitDialogPack, kLabelQuitQuestion},
                                          std::pair {kToTitleDialogPack, kLabelToTitleQuestion}}) {
         const RecordPicture base = backdrop(paint, 400, 200, 200, 200, question);
-        addEntry(arc, pack, buttonPack(paint,
+        arc.add(pack, buttonPack(paint,
                                  {{"YES", 240, 320, 140, 44, kLabelYes}, {"NO", 420, 320, 140, 44, kLabelNo}}, &base));
     }
 
@@ -222,7 +228,7 @@ void addMenus(ArcWriter& arc, Painter& paint) {
     {
         const RecordPicture base = backdrop(paint, 240, 400, 560, 100, "MENU");
         auto buttons = labelled(column({"LOAD", "QUIT", "CONFIG", "SAVE", "TITLE", "CLOSE"}, 580, 150, 200, 48, 8));
-        addEntry(arc, "data\\SysMenu.mbf", buttonPack(paint, buttons, &base));
+        arc.add("data\\SysMenu.mbf", buttonPack(paint, buttons, &base));
     }
 
     // Window buttons along the message window: 0 history, 1 skip, 2 auto,
@@ -232,7 +238,7 @@ void addMenus(ArcWriter& arc, Painter& paint) {
         const char* names[] = {"LOG", "SKIP", "AUTO", "VOICE", "QLOAD", "QSAVE", "MENU"};
         for (int i = 0; i < 7; ++i)
             buttons.push_back({names[i], 380 + i * 60, 432, 56, 26, names[i], true, true});
-        addEntry(arc, "data\\WinMenu.mbf", buttonPack(paint, buttons, nullptr));
+        arc.add("data\\WinMenu.mbf", buttonPack(paint, buttons, nullptr));
     }
 
     // History scroll bar: 0 newer, 1 older, 2 the slider, 3 close.
@@ -251,7 +257,7 @@ void addMenus(ArcWriter& arc, Painter& paint) {
         part("FV_BAR", 760, 60, 32, 60, {220, 150, 60});
         part("N_CLOSE", 760, 0, 32, 16, {140, 60, 60});
         part("F_CLOSE", 760, 0, 32, 16, {220, 150, 60});
-        addEntry(arc, "Data\\VscrBar.mbf", pack.build());
+        arc.add("Data\\VscrBar.mbf", pack.build());
     }
 
     // Settings screen: every item its table names, in small buttons.
@@ -273,7 +279,7 @@ void addMenus(ArcWriter& arc, Painter& paint) {
             const int row = static_cast<int>(i) / 6;
             buttons.push_back({names[i], 20 + col * 128, 20 + row * 50, 120, 40, nullptr, true, true});
         }
-        addEntry(arc, kSettingsPack, buttonPack(paint, labelled(std::move(buttons)), nullptr));
+        arc.add(kSettingsPack, buttonPack(paint, labelled(std::move(buttons)), nullptr));
     }
 
     // Save/load screen: the main menu's page buttons P1 to P12 come first,
@@ -286,12 +292,12 @@ void addMenus(ArcWriter& arc, Painter& paint) {
         for (std::size_t i = 0; i < names.size(); ++i)
             buttons.push_back({names[i], 20 + static_cast<int>(i % 4) * 50, 440 + static_cast<int>(i / 4) * 36, 46,
                                32, nullptr, true, true});
-        addEntry(arc, "Data\\SaveMenu.mbf", buttonPack(paint, labelled(std::move(buttons)), nullptr));
+        arc.add("Data\\SaveMenu.mbf", buttonPack(paint, labelled(std::move(buttons)), nullptr));
         for (int page = 1; page <= 12; ++page) {
             std::vector<Button> slots;
             for (int s = 0; s < 4; ++s)
                 slots.push_back({"SLOT" + std::to_string(s), 220, 20 + s * 100, 560, 92, nullptr});
-            addEntry(arc, std::string(kSavePagePrefix) + std::to_string(page) + ".mbf",
+            arc.add(std::string(kSavePagePrefix) + std::to_string(page) + ".mbf",
                     buttonPack(paint, labelled(std::move(slots)), nullptr));
         }
     }
@@ -312,10 +318,10 @@ void addMenus(ArcWriter& arc, Painter& paint) {
             paint.label(n, 8, 8, b.label, 18, 15);
             gallery.add("N_" + b.name, recordBM(n));
         }
-        addEntry(arc, "Data\\CGmode.mbf", gallery.build());
+        arc.add("Data\\CGmode.mbf", gallery.build());
         for (int page = 1; page <= 9; ++page) {
             std::vector<Button> items = {{"ev001", 200, 160, 160, 120, "ev001"}};
-            addEntry(arc, "Data\\CG_P" + std::to_string(page) + ".mbf", buttonPack(paint, items, nullptr));
+            arc.add("Data\\CG_P" + std::to_string(page) + ".mbf", buttonPack(paint, items, nullptr));
         }
         std::vector<std::string> music = tabs;
         for (int n = 1; n <= 13; ++n) {
@@ -324,11 +330,11 @@ void addMenus(ArcWriter& arc, Painter& paint) {
             music.emplace_back(buffer);
         }
         music.emplace_back("STOP");
-        addEntry(arc, kMusicRoomPack, buttonPack(paint, labelled(column(music, 20, 20, 120, 30, 4)), nullptr));
+        arc.add(kMusicRoomPack, buttonPack(paint, labelled(column(music, 20, 20, 120, 30, 4)), nullptr));
         for (const char* pack : {kRecollectionPack1, kRecollectionPack2}) {
             std::vector<std::string> scenes = tabs;
             for (const char* n : {"NEXT", "PREV", "1", "2"}) scenes.emplace_back(n);
-            addEntry(arc, pack, buttonPack(paint, labelled(column(scenes, 20, 20, 120, 36, 6)), nullptr));
+            arc.add(pack, buttonPack(paint, labelled(column(scenes, 20, 20, 120, 36, 6)), nullptr));
         }
     }
 }
@@ -403,24 +409,24 @@ std::vector<std::uint8_t> tone(double freq, double seconds) {
 }
 
 std::vector<std::uint8_t> mainArchive(Painter& paint) {
-    ArcWriter arc;
+    MainArchiveWriter arc;
     // The message window's frame: a translucent band across the bottom.
     RecordPicture frame = picture(800, 176, 32, 0, 424);
     Painter::fill(frame, 0, 0, 800, 176, {20, 30, 60}, 190);
     Painter::fill(frame, 0, 0, 800, 3, {230, 230, 255}, 255);
     Painter::fill(frame, 250, 14, 200, 30, {60, 70, 120}, 230);  // the name plate
-    addEntry(arc, "DATA\\MainWin.bmp", recordBM(frame));
+    arc.add("DATA\\MainWin.bmp", recordBM(frame));
     // The choice frame shared by both choice layouts.
     RecordPicture choice = picture(360, 56, 32);
     Painter::panel(choice, {240, 240, 255}, {40, 60, 120}, 220);
-    addEntry(arc, "DATA\\N_SEL.BMP", recordBM(choice));
+    arc.add("DATA\\N_SEL.BMP", recordBM(choice));
 
-    addEntry(arc, "data\\cursor.bal", cursorSet());
-    addEntry(arc, "PAnm\\sparkle.bal", sparkleSet());
+    arc.add("data\\cursor.bal", cursorSet());
+    arc.add("PAnm\\sparkle.bal", sparkleSet());
 
-    addEntry(arc, "SE\\A1_19288", tone(880, 0.08));  // click
-    addEntry(arc, "SE\\A1_19290", tone(660, 0.05));  // focus
-    addEntry(arc, "SE\\chime", tone(1320, 0.4));
+    arc.add("SE\\A1_19288", tone(880, 0.08));  // click
+    arc.add("SE\\A1_19290", tone(660, 0.05));  // focus
+    arc.add("SE\\chime", tone(1320, 0.4));
 
     // Mina's face beside the message window.
     RecordPicture face = picture(120, 120, 24, 20, 460);
@@ -428,7 +434,7 @@ std::vector<std::uint8_t> mainArchive(Painter& paint) {
     Painter::disc(face, 40, 50, 8, {40, 40, 60});
     Painter::disc(face, 80, 50, 8, {40, 40, 60});
     Painter::fill(face, 40, 85, 40, 6, {180, 60, 60});
-    addEntry(arc, "FACE\\mina.bmp", recordBM(face));
+    arc.add("FACE\\mina.bmp", recordBM(face));
 
     addMenus(arc, paint);
     return arc.build();

@@ -153,6 +153,55 @@ TEST_F(FrameLoop, AScriptedMovieHoldsThePlayerUntilItEnds) {
     EXPECT_FALSE(form->Player->Paused);
 }
 
+// A running player in a long timed wait counts its ticks down in Countdown.
+class TickCount : public FrameLoop {
+protected:
+    TickCount() {
+        form->Player->Running = true;
+        form->Player->State = ssTimedWait;
+        form->Player->Countdown = 1000;
+    }
+    int ticks() const { return 1000 - form->Player->Countdown; }
+};
+
+TEST_F(TickCount, EachStateTicksThePlayerOnceExceptTheFirstFrameNothingAndAMovie) {
+    struct Case {
+        TShellState state;
+        int ticks;
+    };
+    const Case cases[] = {{ssNone, 0}, {ssPlaying, 1}, {ssDialog, 1}, {ssExtras, 1}, {static_cast<TShellState>(77), 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        form->Player->Countdown = 1000;
+        form->ShellState = c.state;
+        form->FrameStep();
+        EXPECT_EQ(ticks(), c.ticks);
+    }
+    form->Player->Countdown = 1000;
+    form->ShellState = ssStartUp;
+    form->FrameStep();
+    EXPECT_EQ(ticks(), 0) << "the first frame has no tick";
+}
+
+TEST_F(TickCount, TheFrameInWhichAScriptedMovieEndsTicksTwice) {
+    form->ShellState = ssMovie;
+    form->Player->SetPaused(true);
+    form->Box->MoviePlaying = true;
+    form->FrameStep();
+    EXPECT_EQ(ticks(), 0);
+    form->Box->MoviePlaying = false;
+    form->FrameStep();
+    EXPECT_EQ(ticks(), 2);
+    EXPECT_EQ(form->ShellState, ssPlaying);
+}
+
+TEST_F(TickCount, SkipTicksFillTheFrame) {
+    form->ShellState = ssPlaying;
+    form->Player->SkipOn = true;
+    idle(5);
+    EXPECT_EQ(ticks(), 1 + 27);
+}
+
 TEST_F(FrameLoop, RequestRedrawAsksThePlayerToPresent) {
     form->Player->NeedRedraw = false;
     form->RequestRedraw();

@@ -1,5 +1,7 @@
 // Routing of presses and moves: which panel receives an event, in which
 // order, and when one that takes it keeps it from the rest.
+#include <algorithm>
+
 #include "graphics/dibbox.h"
 #include "graphics/tmenuman.h"
 #include "platform/files.h"
@@ -61,6 +63,17 @@ protected:
         form->Player->HistoryOpen = s.historyOpen;
         form->InFrame = s.inFrame;
         form->NotReady = s.notReady;
+        form->Player->ClickPending = false;
+        form->Player->MovePending = false;
+    }
+
+    // The receivers in routing order: the panels that took the event, with
+    // "player" where the player latched it: a press just before the title
+    // menu (the one receiver after it), a move before every panel.
+    std::vector<std::string> receivers(bool latched, bool beforePanels) const {
+        std::vector<std::string> out = log;
+        if (latched) out.insert(beforePanels ? out.begin() : std::find(out.begin(), out.end(), "title"), "player");
+        return out;
     }
 
     std::unique_ptr<TMainForm> form;
@@ -93,11 +106,12 @@ TEST_F(Routing, APressGoesToTheFirstReceiverThatTakesIt) {
         {"a hidden system menu passes it on", {.sys = P::Hidden, .win = P::TakesPresses}, left, {"win"}},
         {"window buttons take it while a game is played", {.win = P::TakesPresses, .state = ssPlaying}, left,
          {"win"}},
+        {"nothing takes it: the player latches it", {.sys = P::Hidden, .win = P::Hidden}, left, {"player"}},
         {"window buttons take it while the message window shows",
          {.win = P::TakesPresses, .title = P::TakesPresses, .state = ssTitle, .windowVisible = true}, left,
          {"win"}},
         {"on the title without the message window the buttons are passed over",
-         {.win = P::TakesPresses, .title = P::TakesPresses, .state = ssTitle}, left, {"title"}},
+         {.win = P::TakesPresses, .title = P::TakesPresses, .state = ssTitle}, left, {"player", "title"}},
         {"a right click in a scripted movie without a movie is dropped",
          {.title = P::TakesPresses, .state = ssMovie}, plat::MouseButton::Right, {}},
         {"a left click in a scripted movie goes on to the panels",
@@ -107,7 +121,7 @@ TEST_F(Routing, APressGoesToTheFirstReceiverThatTakesIt) {
         SCOPED_TRACE(c.name);
         arrange(c.setup);
         form->FormMouseDown(c.button, TShiftState {}, 10, 10);
-        EXPECT_EQ(log, c.receivers);
+        EXPECT_EQ(receivers(form->Player->ClickPending, false), c.receivers);
     }
 }
 
@@ -131,23 +145,23 @@ TEST_F(Routing, AMoveGoesToTheFirstReceiverThatTakesIt) {
         {"the history view gives it to the player alone",
          {.sys = P::TakesMoves, .win = P::TakesMoves, .title = P::TakesMoves, .windowVisible = true,
           .historyOpen = true},
-         {}},
+         {"player"}},
         {"the settings screen takes it alone", {P::None, P::TakesMoves, P::TakesMoves, P::TakesMoves,
                                                 P::TakesMoves, ssSettings}, {"config"}},
         {"window buttons while the message window shows, then stop",
-         {.sys = P::TakesMoves, .win = P::TakesMoves, .windowVisible = true}, {"win"}},
+         {.sys = P::TakesMoves, .win = P::TakesMoves, .windowVisible = true}, {"player", "win"}},
         {"window buttons are passed over without the message window",
-         {.sys = P::TakesMoves, .win = P::TakesMoves}, {"sys"}},
-        {"a hidden system menu is passed over", {.sys = P::Hidden, .title = P::TakesMoves}, {"title"}},
+         {.sys = P::TakesMoves, .win = P::TakesMoves}, {"player", "sys"}},
+        {"a hidden system menu is passed over", {.sys = P::Hidden, .title = P::TakesMoves}, {"player", "title"}},
         {"moves are routed during a frame and before the form is ready",
-         {.title = P::TakesMoves, .inFrame = true, .notReady = true}, {"title"}},
+         {.title = P::TakesMoves, .inFrame = true, .notReady = true}, {"player", "title"}},
     };
     int x = 100;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         arrange(c.setup);
         form->FormMouseMove(TShiftState {}, ++x, 50);
-        EXPECT_EQ(log, c.receivers);
+        EXPECT_EQ(receivers(form->Player->MovePending, true), c.receivers);
         EXPECT_EQ(form->LastX, x);
         EXPECT_EQ(form->LastY, 50);
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "graphics/arcload.h"
+#include "platform/paths.h"
 #include "graphics/dibbox.h"
 #include "shell/layouts.h"
 #include "shell/strings.h"
@@ -52,6 +53,21 @@ TEST_F(Startup, TheFirstArgumentIsTheDataDirectoryOnlyWhenItHoldsTheMainArchive)
     char buffer[PATH_MAX];
     ASSERT_NE(::getcwd(buffer, sizeof buffer), nullptr);
     EXPECT_EQ(std::string(buffer), other.path()) << "the data directory becomes the current directory";
+}
+
+TEST_F(Startup, ARelativeDataDirectoryStillNamesTheDataOnceItIsCurrent) {
+    tools::ScratchDir parent;
+    const std::string data = parent.file("game");
+    ASSERT_EQ(::mkdir(data.c_str(), 0700), 0);
+    installGame(data);
+    ASSERT_EQ(::chdir(parent.path().c_str()), 0);
+    start.Args = {"game"};
+    TMainForm form(services(), start);
+    EXPECT_EQ(form.BaseDir, data + "/");
+    form.FormCreate();
+    EXPECT_FALSE(form.Terminated);
+    EXPECT_EQ(form.BmxPath, data + "/TovanTrial.BMX");
+    EXPECT_TRUE(plat::fileExists(form.BmxPath)) << "the path holds from the new current directory";
 }
 
 TEST_F(Startup, SettingsGetTheirDefaultsAtEveryStart) {
@@ -312,6 +328,31 @@ TEST_F(Startup, PaintingCopiesTheWholeBackBuffer) {
     bool resize = true;
     form->FormCanResize(1024, 768, resize);
     EXPECT_FALSE(resize);
+}
+
+}  // namespace
+}  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+TEST_F(Startup, TheSampleGameStartsWithoutAMessage) {
+    start.Args = {TOVAN_SAMPLE_DIR};
+    TMainForm form(services(), start);
+    form.FormCreate();
+    EXPECT_FALSE(form.Terminated);
+    EXPECT_EQ(dialogs.messages, std::vector<std::string> {});
+    EXPECT_NE(form.SysMenu, nullptr);
+    EXPECT_NE(form.WinMenu, nullptr);
+    EXPECT_NE(form.Box->FindBal("CURSOR"), nullptr);
+    // Through its first frames the game starts by itself and shows no message either.
+    form.FormShow();
+    for (int i = 0; i < 20; ++i) {
+        bool done = false;
+        form.AppIdle(done);
+    }
+    EXPECT_EQ(form.ShellState, ssPlaying);
+    EXPECT_EQ(dialogs.messages, std::vector<std::string> {});
 }
 
 }  // namespace

@@ -1,0 +1,155 @@
+#include "platform/xdriver.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <cstring>
+
+namespace plat {
+
+struct XDriver::Impl {
+    Display* display = nullptr;
+    ~Impl() {
+        if (display != nullptr) XCloseDisplay(display);
+    }
+
+    std::string title(Window w) {
+        const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+        const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+        for (const Atom property : {netName, static_cast<Atom>(XA_WM_NAME)}) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(display, w, property, 0, 1024, False,
+                                   property == netName ? utf8 : static_cast<Atom>(AnyPropertyType), &type, &format,
+                                   &count, &after, &data) == Success &&
+                data != nullptr) {
+                std::string text(reinterpret_cast<const char*>(data), count);
+                XFree(data);
+                if (format == 8 && !text.empty()) return text;
+            }
+        }
+        return {};
+    }
+    void flush() { XSync(display, False); }
+};
+
+XDriver::XDriver(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+XDriver::~XDriver() = default;
+
+std::unique_ptr<XDriver> XDriver::connect() {
+    auto impl = std::make_unique<Impl>();
+    impl->display = XOpenDisplay(nullptr);
+    if (impl->display == nullptr) return nullptr;
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(impl->display, &eventBase, &errorBase, &major, &minor)) return nullptr;
+    return std::unique_ptr<XDriver>(new XDriver(std::move(impl)));
+}
+
+std::vector<std::string> XDriver::titles() {
+    std::vector<std::string> out;
+    Display* d = impl_->display;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return out;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes a {};
+        if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable)
+            out.push_back(impl_->title(children[i]));
+    }
+    if (children != nullptr) XFree(children);
+    return out;
+}
+
+std::vector<XDriver::WindowId> XDriver::windowsTitled(std::string_view wanted) {
+    std::vector<WindowId> found;
+    Display* d = impl_->display;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return found;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes a {};
+        if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+        if (impl_->title(children[i]) == wanted) found.push_back(children[i]);
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+}
+
+std::optional<XDriver::Geometry> XDriver::geometry(WindowId window) {
+    Display* d = impl_->display;
+    XWindowAttributes a {};
+    if (!XGetWindowAttributes(d, window, &a)) return std::nullopt;
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    return Geometry {x, y, a.width, a.height};
+}
+
+std::vector<std::uint8_t> XDriver::capture(WindowId window, int& width, int& height) {
+    width = height = 0;
+    const auto g = geometry(window);
+    if (!g) return {};
+    XImage* image = XGetImage(impl_->display, window, 0, 0, static_cast<unsigned>(g->width),
+                              static_cast<unsigned>(g->height), AllPlanes, ZPixmap);
+    if (image == nullptr) return {};
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(g->width) * g->height * 3);
+    for (int y = 0; y < g->height; ++y)
+        for (int x = 0; x < g->width; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
+            std::uint8_t* o = &out[(static_cast<std::size_t>(y) * g->width + x) * 3];
+            o[0] = static_cast<std::uint8_t>(p & 0xFF);
+            o[1] = static_cast<std::uint8_t>((p >> 8) & 0xFF);
+            o[2] = static_cast<std::uint8_t>((p >> 16) & 0xFF);
+        }
+    XDestroyImage(image);
+    width = g->width;
+    height = g->height;
+    return out;
+}
+
+void XDriver::movePointer(int x, int y) {
+    XTestFakeMotionEvent(impl_->display, -1, x, y, CurrentTime);
+    impl_->flush();
+}
+
+void XDriver::focus(WindowId window) {
+    XSetInputFocus(impl_->display, window, RevertToPointerRoot, CurrentTime);
+    impl_->flush();
+}
+
+void XDriver::click(int button) {
+    XTestFakeButtonEvent(impl_->display, static_cast<unsigned>(button), True, CurrentTime);
+    XTestFakeButtonEvent(impl_->display, static_cast<unsigned>(button), False, CurrentTime);
+    impl_->flush();
+}
+
+void XDriver::tapKey(std::string_view keysymName) {
+    const std::string name(keysymName);
+    const KeySym sym = XStringToKeysym(name.c_str());
+    const KeyCode code = XKeysymToKeycode(impl_->display, sym);
+    if (code == 0) return;
+    XTestFakeKeyEvent(impl_->display, code, True, CurrentTime);
+    XTestFakeKeyEvent(impl_->display, code, False, CurrentTime);
+    impl_->flush();
+}
+
+void XDriver::requestClose(WindowId window) {
+    Display* d = impl_->display;
+    XEvent e {};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, window, False, NoEventMask, &e);
+    impl_->flush();
+}
+
+}  // namespace plat
