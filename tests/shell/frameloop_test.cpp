@@ -121,6 +121,9 @@ TEST_F(FrameLoop, TheTitleStartsTheGameAndItsEndReturnsToTheTitlePicture) {
     form->GoToTitle(true);
     EXPECT_FALSE(form->Player->OnEnd);
     form->FrameStep();
+    form->FrameStep();
+    EXPECT_EQ(form->SubState, 3) << "no opening movie here: the title screen";
+    form->TitleMenuClick(0);
     EXPECT_EQ(form->ShellState, ssPlaying);
     EXPECT_TRUE(form->Player->OnEnd) << "bound for the game";
     form->Player->OnEnd(nullptr);

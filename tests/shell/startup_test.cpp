@@ -345,8 +345,16 @@ TEST_F(Startup, TheSampleGameStartsWithoutAMessage) {
     EXPECT_NE(form.SysMenu, nullptr);
     EXPECT_NE(form.WinMenu, nullptr);
     EXPECT_NE(form.Box->FindBal("CURSOR"), nullptr);
-    // Through its first frames the game starts by itself and shows no message either.
+    // Through its first frames the title comes up, and its start item starts
+    // the game; neither shows a message.
     form.FormShow();
+    for (int i = 0; i < 20; ++i) {
+        bool done = false;
+        form.AppIdle(done);
+    }
+    EXPECT_EQ(form.ShellState, ssTitle);
+    EXPECT_NE(form.TitleMenu, nullptr);
+    form.TitleMenuClick(0);
     for (int i = 0; i < 20; ++i) {
         bool done = false;
         form.AppIdle(done);
