@@ -6,8 +6,15 @@
 // A tick here runs the record loop as the frame tick does in state 1: again
 // while a call asks for re-dispatch, and the wait a text line or page end
 // starts is ended at once, as skipping does.
+//
+// The frame tick itself on a long script of text lines with line and page
+// waits, timed and click waits, timer and animation waits: driven by a left
+// click every few frames, by auto mode, and by Ctrl-skip with the shell's
+// extra ticks. Ticks per second against the same goal.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -16,7 +23,9 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/random.h"
+#include "platform/window.h"
 #include "player/scnplay.h"
+#include "tests/player/window_layouts.h"
 #include "tools/scenariowriter.h"
 #include "tools/scratch.h"
 #include "tools/scriptasm.h"
@@ -95,6 +104,123 @@ void BM_SkipTicks(benchmark::State& state) {
     state.counters["x_goal"] = benchmark::Counter(ticks / kGoalTicksPerSecond, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SkipTicks);
+
+// Blocks of waits, looping: a line wait, a page wait, timed, click, timer and
+// animation waits.
+std::string waitScript() {
+    std::string s = "label top\n";
+    for (int i = 0; i < 500; ++i) {
+        const std::string n = std::to_string(i);
+        s += "msg " + n + "\n";
+        s += "text \"\\x82\\xA0\\x82\\xA2 " + n + "/c\"\n";
+        s += "text \"\\x82\\xA4\\x82\\xA6\"\n";
+        s += "page\n";
+        s += "wait 3\n";
+        s += "wait 0\n";
+        s += "sys 16\n";
+        s += "sys 17 d:40\n";
+        s += "sys 43\n";
+        s += "reg + " + std::to_string(i % 1024) + " 1\n";
+    }
+    s += "jump top\n";
+    return s;
+}
+
+class TickRun {
+public:
+    TickRun() {
+        box.CreateScreen(800, 600);
+        tools::ScenarioWriter scenario;
+        std::string error;
+        if (!scenario.addSource("Waits", waitScript(), &error)) {
+            std::fprintf(stderr, "wait script: %s\n", error.c_str());
+            std::abort();
+        }
+        const std::string path = scratch.file("waits.scb");
+        scenario.save(path);
+        // The game's layouts, so lines are typed into the message window with real glyphs.
+        playertest::addGameLayouts(box, scratch);
+        player.SetServices(&sound, &clock, &random);
+        player.AttachScreen(&box);
+        player.ScnArchive = std::make_unique<TArcLoad>();
+        player.ScnArchive->Open(path);
+        player.StartScenario("Waits");
+    }
+
+    // One 33 ms frame: the frame tick, then extraTicks ticks without a frame step.
+    void frame(int extraTicks = 0) {
+        clock.advance(33);
+        player.Tick(true);
+        for (int i = 0; i < extraTicks; ++i) player.Tick(false);
+    }
+
+    plat::RecordingDialogs dialogs;
+    plat::ScopedDialogs scoped {dialogs};
+    TDIBBox box;
+    tools::RecordingSound sound;
+    plat::ManualClock clock;
+    plat::Random random {1};
+    tools::ScratchDir scratch;
+    TScnPlay player;
+};
+
+void reportTicks(benchmark::State& state, double ticks) {
+    state.counters["ticks_per_s"] = benchmark::Counter(ticks, benchmark::Counter::kIsRate);
+    state.counters["x_goal"] = benchmark::Counter(ticks / kGoalTicksPerSecond, benchmark::Counter::kIsRate);
+}
+
+void BM_TickWithClicks(benchmark::State& state) {
+    TickRun run;
+    int frame = 0;
+    for (auto _ : state) {
+        if (++frame % 4 == 0) run.player.MouseDown(TMouseButton::Left, {}, 400, 300);
+        run.frame();
+    }
+    reportTicks(state, static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_TickWithClicks);
+
+void BM_TickAutoMode(benchmark::State& state) {
+    TickRun run;
+    run.player.SetAutoMode(true);
+    run.player.AutoWait = 5;
+    for (auto _ : state) run.frame();
+    reportTicks(state, static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_TickAutoMode);
+
+// Ctrl held: skip on, and three extra ticks per frame as the idle loop runs them.
+void BM_TickCtrlSkip(benchmark::State& state) {
+    TickRun run;
+    run.player.KeyDown(plat::vk::Control, {});
+    for (auto _ : state) {
+        run.player.KeyDown(plat::vk::Control, {});  // the key repeats while held
+        run.frame(3);
+    }
+    reportTicks(state, static_cast<double>(state.iterations()) * 4);
+}
+BENCHMARK(BM_TickCtrlSkip);
+
+// The same script through the frame tick itself, as the shell's extra skip
+// ticks call it (no frame step), with skip on.
+void BM_SkipFrameTicks(benchmark::State& state) {
+    SkipRun run;
+    for (auto _ : state) {
+        run.player.Tick(false);
+        if (run.player.State == ssEnded) {
+            run.player.ScriptPos = 0;
+            run.player.State = ssRun;
+            run.player.Running = true;
+            run.player.Paused = false;
+        }
+        run.player.PlayState.Windows[0].WritePos = TScnWindowRec::kTextStoreOffset;
+    }
+    const auto ticks = static_cast<double>(state.iterations());
+    state.counters["ticks_per_s"] = benchmark::Counter(ticks, benchmark::Counter::kIsRate);
+    state.counters["x_goal"] = benchmark::Counter(ticks / kGoalTicksPerSecond, benchmark::Counter::kIsRate);
+    state.counters["records"] = static_cast<double>(run.player.ScriptPos);
+}
+BENCHMARK(BM_SkipFrameTicks);
 
 }  // namespace
 

@@ -166,16 +166,6 @@ std::optional<char32_t> Cp932CharDecoder::decode(std::uint16_t code) {
     return static_cast<char32_t>(value);
 }
 
-std::size_t cutAtCharBoundary(std::string_view s, std::size_t maxBytes) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const std::size_t width = (isLeadByte(s[i]) && i + 1 < s.size()) ? 2 : 1;
-        if (i + width > maxBytes) break;
-        i += width;
-    }
-    return i;
-}
-
 std::string_view prefixAtCharBoundary(std::string_view s, std::size_t maxBytes) {
     if (s.size() <= maxBytes) return s;
     std::size_t end = 0;

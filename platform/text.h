@@ -34,10 +34,6 @@ std::string upperTextDbcs(std::string_view s);
 // character of its own (not the trail byte of a double-byte character), or npos.
 std::size_t lastSeparator(std::string_view s, std::string_view separators);
 
-// The longest prefix of s of at most maxBytes bytes that ends at a character
-// boundary (never inside a double-byte character).
-std::size_t cutAtCharBoundary(std::string_view s, std::size_t maxBytes);
-
 // The longest prefix of s of at most maxBytes bytes that does not split a
 // double-byte character.
 std::string_view prefixAtCharBoundary(std::string_view s, std::size_t maxBytes);

@@ -10,7 +10,6 @@
 #include "platform/bytes.h"
 #include "player/scnplay.h"
 #include "player/strings.h"
-#include "player/textcut.h"
 
 namespace {
 
@@ -50,7 +49,7 @@ void TScnPlay::AddHistoryLine(const char* text) {
 void TScnPlay::AddHistoryName(const char* name) {
     if (OnReplayReturn || name == nullptr) return;
     const bool voice = plat::loadU32(VoiceRec.data() + 16) != 0;
-    const std::string_view n = scn_text::cutAtCharBoundary(name, voice ? kNameBytesWithVoice : kNameBytes);
+    const std::string_view n = plat::prefixAtCharBoundary(name, voice ? kNameBytesWithVoice : kNameBytes);
     char* line = historySlot();
     std::size_t at = 0;
     line[at++] = '%';

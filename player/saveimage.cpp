@@ -60,7 +60,7 @@ void makeThumbnail(TDIBUnit* src, std::vector<std::uint8_t>& out) {
 bool putPreviewEntry(TScnSaveHeader& h, std::size_t& at, const std::string& text) {
     if (at + 4 > h.Preview.size()) return false;
     const std::size_t room = std::min<std::size_t>(h.Preview.size() - at - 4, 252);
-    const std::size_t n = plat::cutAtCharBoundary(text, room);
+    const std::size_t n = plat::prefixAtCharBoundary(text, room).size();
     h.Preview[at] = static_cast<std::uint8_t>(n + 3);
     h.Preview[at + 1] = 9;
     std::memcpy(&h.Preview[at + 2], text.data(), n);

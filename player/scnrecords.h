@@ -103,7 +103,7 @@ std::string FieldText(const std::array<char, N>& field) {
 // NUL fit; the rest of the field is zeroed.
 template <std::size_t N>
 void SetFieldText(std::array<char, N>& field, std::string_view text) {
-    const std::size_t n = plat::cutAtCharBoundary(text, N - 1);
+    const std::size_t n = plat::prefixAtCharBoundary(text, N - 1).size();
     field.fill(0);
     for (std::size_t i = 0; i < n; ++i) field[i] = text[i];
 }

@@ -9,7 +9,6 @@
 #include "platform/text.h"
 #include "player/scnplay.h"
 #include "player/strings.h"
-#include "player/textcut.h"
 
 namespace {
 
@@ -550,7 +549,7 @@ void TScnPlay::RedrawWindows() {
             l->Line = 0;
             l->Column = 0;
             l->DBCount = 0;
-            l->PlateText = scn_text::fieldText(w.Speaker);
+            l->PlateText = FieldText(w.Speaker);
             int at = 0;
             for (int j = 0; j < lines; ++j) {
                 if (storedPayload(w, at).data() == nullptr) break;

@@ -9,7 +9,6 @@
 #include "graphics/tmbf.h"
 #include "player/scnplay.h"
 #include "player/strings.h"
-#include "player/textcut.h"
 
 namespace {
 
@@ -260,7 +259,7 @@ void TScnPlay::CmdSpeaker(const std::uint8_t* rec) {
     const std::string name(f.Name);
     AddHistoryName(name.c_str());
     if (NovelMode) {
-        scn_text::copyToField(w.Speaker, framedSpeaker(name));
+        SetFieldText(w.Speaker, framedSpeaker(name));
         StoreRecord(&w, rec);
         Box->BeginText(l, l->Line, w.Speaker.data());
         l->ColorIndex = 9;
@@ -270,17 +269,17 @@ void TScnPlay::CmdSpeaker(const std::uint8_t* rec) {
         return;
     }
     if (TMBF* names = namesPack()) {
-        scn_text::copyToField(w.Speaker, name);
+        SetFieldText(w.Speaker, name);
         l->NameImage = names->UnitByName(name);
     } else {
-        scn_text::copyToField(w.Speaker, framedSpeaker(name));
-        l->PlateText = scn_text::fieldText(w.Speaker);
+        SetFieldText(w.Speaker, framedSpeaker(name));
+        l->PlateText = FieldText(w.Speaker);
     }
     eraseFace(l);
     if (f.Face.empty()) {
         w.FaceName.fill(0);
     } else {
-        scn_text::copyToField(w.FaceName, f.Face);
+        SetFieldText(w.FaceName, f.Face);
         LoadFace(l, std::string(f.Face).c_str());
     }
 }
@@ -326,7 +325,7 @@ void TScnPlay::LoadFace(tagTXTLAYOUT* layout, const char* name) {
 void TScnPlay::ShowEventName(const char* name) {
     if (CurrentWindow == nullptr || Box == nullptr || name == nullptr) return;
     if (!NovelMode && !WindowVisible) BeginPage(CurrentWindow);
-    scn_text::copyToField(CurrentWindow->Speaker, name);
+    SetFieldText(CurrentWindow->Speaker, name);
     if (NovelMode || !WindowVisible) return;
     if (TMBF* names = namesPack()) {
         if (TDIBUnit* image = names->UnitByName(name)) Box->Blt(nullptr, image, image->X, image->Y);
@@ -422,7 +421,7 @@ void TScnPlay::RebuildWindowsAfterLoad() {
     Box->SelectLayout(CurrentLayout);
     NovelMode = CurrentLayout->Frame == nullptr;
     WindowVisible = !NovelMode;
-    const std::string speaker(scn_text::fieldText(CurrentWindow->Speaker));
+    const std::string speaker(FieldText(CurrentWindow->Speaker));
     if (!speaker.empty()) {
         if (TMBF* names = namesPack()) {
             if (TDIBUnit* image = names->UnitByName(speaker)) Box->Blt(nullptr, image, image->X, image->Y);
@@ -430,7 +429,7 @@ void TScnPlay::RebuildWindowsAfterLoad() {
             ShowEventName(speaker.c_str());
         }
     }
-    const std::string face(scn_text::fieldText(CurrentWindow->FaceName));
+    const std::string face(FieldText(CurrentWindow->FaceName));
     if (!face.empty()) LoadFace(CurrentLayout, face.c_str());
     fire(OnWindowDraw, this);
     NotifyWindowShown();

@@ -82,7 +82,7 @@ TEST_F(Choices, HoverUsesStrictEdgesAndFocusesOnce) {
         EXPECT_EQ(player->FocusedChoice == &b, c.focused) << c.x << "," << c.y;
     }
     player->HoverTest(b.Left + 2, midY);  // still the same button: no second sound
-    EXPECT_EQ(staticSounds(), (std::vector<std::string> {kFocusSound, kFocusSound}));
+    EXPECT_EQ(staticSounds(), (std::vector<std::string> {kFocusSound}));
     EXPECT_EQ(at(b.X + 1, b.Y + 1), kFocusColour);
     player->HoverTest(b.Left, midY);
     EXPECT_EQ(player->FocusedChoice, nullptr);
@@ -358,9 +358,9 @@ TEST_F(LinkWords, AButtonUnderThePointerOrAHiddenWindowLeavesTheWordAlone) {
     EXPECT_EQ(player->HoveredLink, nullptr);
 }
 
-class ScriptMenus : public Choices {};
+class MenuHandlers : public Choices {};
 
-TEST_F(ScriptMenus, LoadMenuBuildsAPanelOrReportsTheMissingEntry) {
+TEST_F(MenuHandlers, LoadMenuBuildsAPanelOrReportsTheMissingEntry) {
     auto menu = player->LoadMenu("DATA\\menua.mbf");
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->ItemCount(), 1);
@@ -368,7 +368,7 @@ TEST_F(ScriptMenus, LoadMenuBuildsAPanelOrReportsTheMissingEntry) {
     EXPECT_EQ(dialogs.messages.size(), 1u);
 }
 
-TEST_F(ScriptMenus, SoundsAndHostTexts) {
+TEST_F(MenuHandlers, SoundsAndHostTexts) {
     for (int kind : {0, 1, 2, 3}) player->MenuSound(kind);
     EXPECT_EQ(staticSounds(), (std::vector<std::string> {kClickSound, kFocusSound}));
     player->MenuFocus(0);
@@ -380,7 +380,7 @@ TEST_F(ScriptMenus, SoundsAndHostTexts) {
               (std::vector<std::string> {"OnCommand MenuFocus", "OnCommand MenuUnFocus", "OnCommand MenuClose"}));
 }
 
-TEST_F(ScriptMenus, MenuBClickMakesTheScreenTheBackdrop) {
+TEST_F(MenuHandlers, MenuBClickMakesTheScreenTheBackdrop) {
     player->MenuB = player->LoadMenu("DATA\\menua.mbf");
     box.Fill(nullptr, 0, 255, 0);
     player->MenuB->FocusName = "go";

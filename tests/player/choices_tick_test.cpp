@@ -1,6 +1,7 @@
 // Choices, overlays and script menus driven through the frame tick with
 // latched pointer moves and presses, keys and the recording host.
 #include "tests/player/choices_fixture.h"
+#include "tools/scriptasm.h"
 
 namespace {
 
@@ -33,6 +34,15 @@ protected:
         player->Tick(true);
     }
     tagSBUTTON& choice(std::size_t i) { return *player->Choices.at(i); }
+    // Loads source as the scenario entry "main" and runs it to its first wait.
+    void runScript(const std::string& source) {
+        const tools::AssembledScript s = tools::assembleScript(source);
+        ASSERT_TRUE(s.ok()) << s.errorLine << ": " << s.error;
+        scenario.add("main", s.bytes);
+        installScenario();
+        player->LoadScenario("main");
+        player->Tick(true);
+    }
 };
 
 TEST_F(ChoicesThroughTicks, APointerMoveFocusesAndALeftPressSelects) {
@@ -97,31 +107,48 @@ TEST_F(ChoicesThroughTicks, TheAnimationWaitEndsWhenItsSequenceEnds) {
     EXPECT_EQ(bgAt(0, 0), kBlue);
 }
 
-TEST_F(ChoicesThroughTicks, ScriptMenuAOpensWithItsHandlersAndAClickAdvances) {
-    player->CmdSystem(record('.', tools::RecordPayload().u8(20).cstr("menua.mbf")));
+TEST_F(ChoicesThroughTicks, AScriptedChoiceJumpsToItsLabel) {
+    runScript("rec 0x24 hex:5B w:100 w:100 w:0 w:40\n"
+              "rec 0x24 w:0 w:0 one L1 \"\\x91\\x49\\x91\\xF0\\x83\\x70\\x83\\x6C\\x83\\x8B\"\n"
+              "rec 0x24 w:0 w:0 two L2 \"\\x91\\x49\\x91\\xF0\\x83\\x70\\x83\\x6C\\x83\\x8B\"\n"
+              "sys 5\n"
+              "label L1\nevent 1\nsys 5\n"
+              "label L2\nevent 2\nsys 5\n");
+    ASSERT_EQ(player->State, ssMenuWait);
+    ASSERT_EQ(player->Choices.size(), 2u);
+    moveTo(101, 150);
+    EXPECT_EQ(player->FocusedChoice, &choice(1));
+    press(TMouseButton::Left, 101, 150);
+    EXPECT_EQ(host.only("OnEvent"), (std::vector<std::string> {"OnEvent 2"}));
+    EXPECT_TRUE(player->Choices.empty());
+    // The label's menu wait has nothing left to pick, so it ends at once.
+    EXPECT_EQ(player->State, ssRun);
+    EXPECT_EQ(staticSounds(), (std::vector<std::string> {"PlayStaticWav focus 50", "PlayStaticWav click 50"}));
+}
+
+TEST_F(ChoicesThroughTicks, ScriptMenuAOpensWithItsHandlersAndAClickJumpsToTheItemsLabel) {
+    runScript("sys 20 menua.mbf\nsys 5\nlabel go\nevent 7\nsys 5\n");
     ASSERT_NE(player->MenuA, nullptr);
-    player->State = ssMenuWait;
+    ASSERT_EQ(player->State, ssMenuWait);
     moveTo(610, 505);
     EXPECT_EQ(host.only("OnCommand"), (std::vector<std::string> {"OnCommand MenuFocus"}));
     EXPECT_EQ(staticSounds(), (std::vector<std::string> {"PlayStaticWav focus 50"}));
     press(TMouseButton::Left, 610, 505);
-    EXPECT_EQ(player->MenuA->FocusName, "go");
-    EXPECT_EQ(player->State, ssRun);
+    EXPECT_EQ(host.only("OnEvent"), (std::vector<std::string> {"OnEvent 7"}));
     EXPECT_NE(player->MenuA, nullptr);  // the menu stays open
-    player->CmdSystem(record('.', tools::RecordPayload().u8(21)));
-    EXPECT_EQ(player->MenuA, nullptr);
+    EXPECT_EQ(player->State, ssMenuWait);
+    player->MenuA.reset();
     EXPECT_EQ(host.only("OnCommand").back(), "OnCommand MenuClose");
 }
 
 TEST_F(ChoicesThroughTicks, ScriptMenuBBindsOnlyItsClick) {
-    player->CmdSystem(record('.', tools::RecordPayload().u8(22).cstr("DATA\\menua.mbf")));
+    runScript("sys 22 \"DATA\\\\menua.mbf\"\nsys 5\nlabel go\nevent 8\nsys 5\n");
     ASSERT_NE(player->MenuB, nullptr);
-    player->State = ssMenuWait;
     moveTo(610, 505);
     press(TMouseButton::Left, 610, 505);
     EXPECT_TRUE(host.only("OnCommand").empty());
     EXPECT_TRUE(staticSounds().empty());
-    EXPECT_EQ(player->State, ssRun);
+    EXPECT_EQ(host.only("OnEvent"), (std::vector<std::string> {"OnEvent 8"}));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The record loop, jumps, calls and returns, the conditional scans, flags and
 // registers, loading and ending a scenario, and the bounds on damaged scripts.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -424,7 +425,8 @@ TEST_F(MessageRecords, ReadMarkPerMessage) {
         player->RunCommands();
         EXPECT_EQ(player->CurrentMessageRead, c.after);
     }
-    EXPECT_EQ(player->ReadBits[70000 >> 3], 0);
+    // The last case, a large id alone, set no bit at all.
+    EXPECT_EQ(std::count(player->ReadBits.begin(), player->ReadBits.end(), 0), 8192);
 }
 
 TEST_F(MessageRecords, NovelModeKeepsTheLineCount) {

@@ -63,6 +63,7 @@ TEST(ScriptAssembler, GenericFieldsAndEscapes) {
 }
 
 TEST(ScriptAssembler, ErrorsNameTheirLine) {
+    const std::string tooLong = "text " + std::string(260, 'a') + "\n";
     struct Case {
         const char* source;
         int line;
@@ -77,7 +78,7 @@ TEST(ScriptAssembler, ErrorsNameTheirLine) {
         {"text \"open\n", 1},
         {"rec 0x100\n", 1},
         {"rec # hex:ABC\n", 1},
-        {(std::string("text ") + std::string(260, 'a') + "\n").c_str(), 1},
+        {tooLong.c_str(), 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);

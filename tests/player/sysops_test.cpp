@@ -263,7 +263,7 @@ TEST_F(SysOps, UnloadingTheNamePlateSetDropsItsReference) {
 
 // ----- script menus ----------------------------------------------------------
 
-class ScriptMenus : public SysOps {
+class SysOpsMenus : public SysOps {
 protected:
     void SetUp() override {
         data.add("Data\\Gallery.mbf", menuPack({"cg01", "cg02", "xcg01", "cg", "room"}, 800, 600, 40));
@@ -286,7 +286,7 @@ protected:
     }
 };
 
-TEST_F(ScriptMenus, CheckMarkForms) {
+TEST_F(SysOpsMenus, CheckMarkForms) {
     ASSERT_FALSE(sys(20, name("Gallery.mbf")));
     ASSERT_TRUE(player->MenuA);
     struct Case {
@@ -314,7 +314,7 @@ TEST_F(ScriptMenus, CheckMarkForms) {
     EXPECT_EQ(checks(), std::vector<bool>(5, true));
 }
 
-TEST_F(ScriptMenus, MenuOperationsWithoutMenuAGoOn) {
+TEST_F(SysOpsMenus, MenuOperationsWithoutMenuAGoOn) {
     for (const int op : {27, 28, 33, 41}) {
         SCOPED_TRACE(op);
         EXPECT_TRUE(sys(op, name("cg01")));
@@ -322,7 +322,7 @@ TEST_F(ScriptMenus, MenuOperationsWithoutMenuAGoOn) {
     EXPECT_TRUE(sys(28, name("")));  // without menu A even the empty name goes on
 }
 
-TEST_F(ScriptMenus, CheckAndDisableByName) {
+TEST_F(SysOpsMenus, CheckAndDisableByName) {
     sys(20, name("Gallery.mbf"));
     EXPECT_TRUE(sys(27, name("cg02")));
     EXPECT_TRUE(player->MenuA->IsChecked(1));
@@ -333,7 +333,7 @@ TEST_F(ScriptMenus, CheckAndDisableByName) {
     EXPECT_TRUE(player->MenuA->IsEnabled(0));
 }
 
-TEST_F(ScriptMenus, OpeningMenuAHidesTheWindowsAndBindsItsHandlers) {
+TEST_F(SysOpsMenus, OpeningMenuAHidesTheWindowsAndBindsItsHandlers) {
     player->PlayState.OverlayCount = 3;
     player->PlayState.ChoiceCount = 2;
     player->WindowVisible = true;
@@ -356,7 +356,7 @@ TEST_F(ScriptMenus, OpeningMenuAHidesTheWindowsAndBindsItsHandlers) {
     EXPECT_EQ(screenPixel(400, 300)[0], 40);
 }
 
-TEST_F(ScriptMenus, FullScreenMenuBackgroundStaysAfterClosing) {
+TEST_F(SysOpsMenus, FullScreenMenuBackgroundStaysAfterClosing) {
     box.Fill(player->BgSurface, 9, 9, 9);
     sys(20, name("Gallery.mbf"));
     // WorkSurface holds the menu's background without its items.
@@ -371,7 +371,7 @@ TEST_F(ScriptMenus, FullScreenMenuBackgroundStaysAfterClosing) {
     EXPECT_EQ(host.Events, (std::vector<std::string> {"OnCommand MenuClose", "OnValueChange 0"}));
 }
 
-TEST_F(ScriptMenus, SmallerOrMissingBackgroundsKeepThePicture) {
+TEST_F(SysOpsMenus, SmallerOrMissingBackgroundsKeepThePicture) {
     box.Fill(player->BgSurface, 9, 9, 9);
     sys(20, name("Small.mbf"));
     ASSERT_TRUE(player->MenuA);
@@ -386,7 +386,7 @@ TEST_F(ScriptMenus, SmallerOrMissingBackgroundsKeepThePicture) {
     EXPECT_EQ(box.PixelAddress(player->WorkSurface, 5, 5)[0], 9);
 }
 
-TEST_F(ScriptMenus, MissingMenuAChangesNothing) {
+TEST_F(SysOpsMenus, MissingMenuAChangesNothing) {
     player->WindowVisible = true;
     EXPECT_FALSE(sys(20, name("Nosuch.mbf")));
     EXPECT_FALSE(player->MenuA);
@@ -398,7 +398,7 @@ TEST_F(ScriptMenus, MissingMenuAChangesNothing) {
     EXPECT_EQ(host.Events, std::vector<std::string> {"OnValueChange 0"});
 }
 
-TEST_F(ScriptMenus, MenuBTakesItsNameUnchangedAndIsDrawnByTheMenuWait) {
+TEST_F(SysOpsMenus, MenuBTakesItsNameUnchangedAndIsDrawnByTheMenuWait) {
     EXPECT_FALSE(sys(22, name("Data\\Plain.mbf")));  // found only because no prefix is added
     EXPECT_TRUE(player->MenuB);
     EXPECT_FALSE(sys(22, name("MenuB.mbf")));
