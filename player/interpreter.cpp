@@ -16,7 +16,6 @@ namespace {
 constexpr std::uint8_t kEndOfScript = 0;
 constexpr int kFlagCount = 1024;
 constexpr int kReadBitCount = 65536;
-constexpr std::size_t kVoiceOffsetAt = 16;  // Offset field of the voice record
 
 // The payload of a record (the copy, zero-padded behind it) as a reader.
 plat::ByteReader payloadOf(const std::uint8_t* rec) {
@@ -239,10 +238,6 @@ TScnPlay::Flow TScnPlay::pageEnd(TScnWindowRec* window) {
     return Flow::Redispatch;
 }
 
-void TScnPlay::clearVoiceOffset() {
-    std::fill_n(VoiceRec.begin() + kVoiceOffsetAt, 4, std::uint8_t {0});
-}
-
 bool TScnPlay::readScript(const std::string& entry, bool markSeen) {
     RecordsRun += kEntryReadCost;
     if (ScnArchive == nullptr || !ScnArchive->OpenFile(entry)) return false;
@@ -276,7 +271,7 @@ void TScnPlay::jumpToLabel(std::string_view label) {
 }
 
 void TScnPlay::JumpTo(const char* target) {
-    clearVoiceOffset();
+    DropVoiceReference();
     HighSkip = false;
     const std::string_view t = target != nullptr ? target : "";
     if (!t.starts_with('@')) {
@@ -307,7 +302,7 @@ void TScnPlay::CmdJump(const std::uint8_t* rec) {
 }
 
 void TScnPlay::ReturnFromCall() {
-    clearVoiceOffset();
+    DropVoiceReference();
     if (CallStack.empty()) {
         State = ssEnded;
         return;

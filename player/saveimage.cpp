@@ -162,7 +162,7 @@ void TScnPlay::LoadFromFile(const char* path) {
     plat::File file = plat::File::openRead(path);
     if (!file) return;
 
-    VoiceRec.fill(0);
+    DropVoiceReference();
     MusicStop();
     SoundStopAll();
     ClearAnimations();
@@ -208,7 +208,7 @@ void TScnPlay::LoadFromFile(const char* path) {
     }
 
     EntryName = FieldText(image->Position.EntryName);
-    if (!ReadScriptEntry(EntryName)) return;
+    if (!readScript(EntryName, false)) return;
     if (Box != nullptr) {
         if (tagTXTLAYOUT* chapter = Box->FindLayout(scn_text::kChapterLayout)) {
             Box->BeginText(chapter, 0, EntryName.c_str());
@@ -228,7 +228,7 @@ void TScnPlay::LoadFromFile(const char* path) {
     if (Box != nullptr && BgSurface != nullptr) Box->Blt(nullptr, BgSurface, 0, 0);
     RestoreScriptMenu(FieldText(image->ScriptMenu.MbfName), image->ScriptMenu.Visible != 0, image->ScriptMenu.HitX,
                       image->ScriptMenu.HitY);
-    RebuildWindows();
+    RebuildWindowsAfterLoad();
     fire(OnScriptName, 0, EntryName.c_str());
     if (Box != nullptr && WorkSurface != nullptr) Box->CopyImage(WorkSurface, nullptr);
     RestoreOverlays();
@@ -274,7 +274,19 @@ void TScnPlay::RestoreScriptMenu(const std::string& name, bool visible, int hitX
     }
 }
 
-// TODO: placeholders until the owning areas land.
-bool TScnPlay::ReadScriptEntry(const std::string& /*entry*/) { return false; }
-void TScnPlay::RestorePlanes() {}
-void TScnPlay::RebuildWindows() {}
+void TScnPlay::RestorePlanes() {
+    if (Box == nullptr || ImageArchive == nullptr) return;
+    for (std::size_t i = 0; i < 8; ++i) {
+        const TScnPlaneRec& record = PlayState.PlaneRecs[i];
+        if (record.State != 1) continue;
+        const std::string name = FieldText(record.Name);
+        // A missing picture is left out; the archive reader says so.
+        if (!ImageArchive->OpenFile(name)) continue;
+        TDIBUnit* unit = Box->LoadSurfaceSized(ImageArchive->Handle, ImageArchive->EntrySize, "PIC");
+        ImageArchive->Close();
+        if (unit == nullptr) continue;
+        unit->SourceName = name;
+        Planes[i] = unit;
+        Box->Blt(BgSurface, unit, unit->X + record.OffsetX, unit->Y + record.OffsetY);
+    }
+}

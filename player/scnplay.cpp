@@ -106,7 +106,7 @@ void TScnPlay::ResetForNewGame() {
     SwallowClick = false;
     HighSkip = false;
     ChoiceCaptions.clear();
-    clearVoiceOffset();
+    DropVoiceReference();
     HostValue = 0;
 
     fire(OnWindowHide, false);

@@ -376,10 +376,10 @@ public:
     void SaveToFile(const char* path, const char* preview);
     void BuildSaveImage(const char* preview);
     void LoadFromFile(const char* path);
-    // Restore steps of a load that other areas own.
-    bool ReadScriptEntry(const std::string& entry);
+    // Planes 0..7 shown in the restored records, loaded again and drawn into Bg.
     void RestorePlanes();
-    void RebuildWindows();
+    // The overlays and the choice buttons again from their restored records
+    // (overlays.cpp, choices.cpp).
     void RestoreOverlays();
     void RebuildChoices();
 
@@ -631,7 +631,6 @@ private:
     bool readScript(const std::string& entry, bool markSeen);
     void jumpToLabel(std::string_view label);
     void scanForward(bool stopAtElse);
-    void clearVoiceOffset();
     int layoutIndexOf(std::string_view name) const;
 
     // ===== Helpers: frame tick ==============================================
