@@ -348,23 +348,13 @@ TEST_F(SaveScreen, ASaveFromTheScreenLoadsBackIntoTheGame) {
     TScnSaveImage moved;
     ASSERT_TRUE(scnsave::Read(fileBytes(scratch.file("moved.Sav")), moved));
     ASSERT_NE(moved.Position.Position, saved.Position.Position);
-    std::printf("saved %d moved %d\n", saved.Position.Position, moved.Position.Position);
 
-    form->Player->LoadFromFile(panel().SlotPath(3).c_str());
-    {
-        TScnSaveImage probe;
-        const auto whole = plat::readWholeFile(panel().SlotPath(3));
-        std::printf("direct load %d valid %d size %zu read %d entry %d\n", form->Player->ScriptPos,
-                    (int)plat::File::openRead(panel().SlotPath(3)).valid(), whole.size(), (int)scnsave::Read(whole, probe),
-                    (int)form->Player->ReadScriptEntry(probe.Position.EntryName.data()));
-    }
     form->OpenSavePanel(false);
     ASSERT_TRUE(panel().IsOpen());
     EXPECT_EQ(panel().Page, 0);
     EXPECT_EQ(panel().Selected, 2) << "the newest save";
     EXPECT_TRUE(execEnabled());
     form->FormDblClick();
-    std::printf("after load %d entry %s\n", form->Player->ScriptPos, form->Player->EntryName.c_str());
     EXPECT_FALSE(panel().IsOpen());
     EXPECT_EQ(form->ShellState, ssPlaying);
     EXPECT_FALSE(form->Player->Paused);
