@@ -3,8 +3,6 @@
 // recollection, and the staff roll on a fake clock.
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include "graphics/arcload.h"
 #include "player/scnplay.h"
@@ -246,19 +244,8 @@ struct MissingPack {
 class ExtrasWithoutAPack : public Extras, public ::testing::WithParamInterface<MissingPack> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(tools::writeSampleGame(scratch.path()));
-        const std::string arc = scratch.file("TovanTrial.ARC");
-        std::ifstream in(arc, std::ios::binary);
-        std::vector<std::uint8_t> bytes {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        in.close();
-        const std::string text = GetParam().entry;
-        const std::vector<std::uint8_t> name(text.begin(), text.end());
-        auto at = std::search(bytes.begin(), bytes.end(), name.begin(), name.end());
-        ASSERT_NE(at, bytes.end());
-        at[static_cast<std::ptrdiff_t>(name.size()) - 1] = 'Z';
-        plat::File out = plat::File::createReal(arc);
-        ASSERT_TRUE(out.write(bytes));
-        out.close();
+        writeSampleGameWithout(scratch.path(), GetParam().entry);
+        if (HasFatalFailure()) return;
         makeForm();
     }
 };

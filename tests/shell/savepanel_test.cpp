@@ -383,17 +383,8 @@ TEST_F(SaveScreen, GoingToTheTitleClosesIt) {
 class SaveScreenWithoutAPack : public SaveScreen, public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(tools::writeSampleGame(scratch.path()));
-        const std::string arc = scratch.file("TovanTrial.ARC");
-        std::vector<std::uint8_t> bytes = fileBytes(arc);
-        const std::string text = GetParam();
-        const std::vector<std::uint8_t> name(text.begin(), text.end());
-        auto at = std::search(bytes.begin(), bytes.end(), name.begin(), name.end());
-        ASSERT_NE(at, bytes.end());
-        at[static_cast<std::ptrdiff_t>(name.size()) - 1] = 'Z';
-        plat::File out = plat::File::createReal(arc);
-        ASSERT_TRUE(out.write(bytes));
-        out.close();
+        writeSampleGameWithout(scratch.path(), GetParam());
+        if (HasFatalFailure()) return;
         makeForm();
         ASSERT_EQ(::mkdir(scratch.file("Saves").c_str(), 0755), 0);
     }
