@@ -101,8 +101,13 @@ TEST(Program, RunsTheSampleGameAndQuitsThroughTheCloseQuestion) {
     auto x = plat::XDriver::connect();
     ASSERT_NE(x, nullptr);
     tools::ScratchDir runtime;
-    Child game({kProgram, kSample},
-               {"XDG_RUNTIME_DIR=" + runtime.path(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"});
+    // The X11 and GL driver libraries that SDL loads keep allocations until
+    // the process ends, some from modules already unloaded, which no
+    // suppression can name (as in the window suite): the leak check of this
+    // run is off. The program's own teardown is leak-checked in-process by
+    // Startup.TheSampleGameStartsWithoutAMessage.
+    Child game({kProgram, kSample}, {"XDG_RUNTIME_DIR=" + runtime.path(), "SDL_VIDEODRIVER=x11",
+                                     "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"});
     ASSERT_TRUE(game.started());
 
     plat::XDriver::WindowId main = 0;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -17,7 +18,6 @@
 #include "platform/dialogs.h"
 #include "platform/drives.h"
 #include "platform/files.h"
-#include <sys/stat.h>
 #include "platform/gamewindow.h"
 #include "platform/random.h"
 #include "shell/mainform.h"

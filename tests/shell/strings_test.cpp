@@ -1,6 +1,7 @@
 // Every CP932 constant of the game program against its UTF-8 text.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 #include "platform/text.h"
@@ -13,6 +14,12 @@ struct Case {
     const char* cp932;
     const char* utf8;
 };
+
+void expectTexts(std::span<const Case> cases) {
+    for (const Case& c : cases) {
+        EXPECT_EQ(plat::cp932ToUtf8(c.cp932).value_or("(invalid)"), std::string(c.utf8));
+    }
+}
 
 TEST(ShellStrings, EveryConstantIsItsText) {
     const Case cases[] = {
@@ -53,9 +60,7 @@ TEST(ShellStrings, EveryConstantIsItsText) {
         {shell_text::kSceneSeenA, "＋回想A"},
         {shell_text::kSceneSeenB, "＋回想B"},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(plat::cp932ToUtf8(c.cp932).value_or("(invalid)"), std::string(c.utf8));
-    }
+    expectTexts(cases);
 }
 
 TEST(ShellStrings, EverySampleGameTextIsItsText) {
@@ -96,9 +101,7 @@ TEST(ShellStrings, EverySampleGameTextIsItsText) {
         {sample_text::kTabTitle, "タイトル"},
         {sample_text::kCursorSequence, "クリック"},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(plat::cp932ToUtf8(c.cp932).value_or("(invalid)"), std::string(c.utf8));
-    }
+    expectTexts(cases);
 }
 
 }  // namespace

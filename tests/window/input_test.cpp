@@ -1,0 +1,124 @@
+// Real input into the real window, sent through the X server: the wheel
+// reports the pointer's own position, presses made while a message box is
+// up are dropped, and the window reports its appearance and its focus.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "platform/dialogs.h"
+#include "platform/window.h"
+#include "platform/xdriver.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool haveDisplay() { return std::getenv("DISPLAY") != nullptr; }
+
+// Every event that arrives within the time.
+std::vector<plat::InputEvent> drain(plat::Window& window, std::chrono::milliseconds time) {
+    std::vector<plat::InputEvent> out;
+    const auto end = std::chrono::steady_clock::now() + time;
+    while (std::chrono::steady_clock::now() < end) {
+        if (auto e = window.waitEvent(20)) out.push_back(*e);
+    }
+    return out;
+}
+
+struct Placed {
+    std::unique_ptr<plat::Window> window;
+    std::unique_ptr<plat::XDriver> x;
+    plat::XDriver::Geometry place;
+};
+
+std::optional<Placed> openPlaced(const char* title) {
+    Placed p;
+    p.window = plat::Window::open(title, 800, 600);
+    p.x = plat::XDriver::connect();
+    if (!p.window || !p.x) return std::nullopt;
+    drain(*p.window, 300ms);
+    const auto found = p.x->windowsTitled(title);
+    if (found.empty()) return std::nullopt;
+    const auto g = p.x->geometry(found.front());
+    if (!g) return std::nullopt;
+    p.place = *g;
+    return p;
+}
+
+TEST(WindowInput, TheWheelReportsThePointersOwnPosition) {
+    if (!haveDisplay()) GTEST_SKIP() << "no X display";
+    auto p = openPlaced("wheel test");
+    ASSERT_TRUE(p);
+    // The pointer comes to rest, then the wheel turns without a move between.
+    p->x->movePointer(p->place.x + 123, p->place.y + 456);
+    drain(*p->window, 200ms);
+    p->x->click(5);  // one notch towards the player
+    p->x->click(4);  // one notch away
+    std::vector<plat::InputEvent> wheel;
+    for (const auto& e : drain(*p->window, 500ms))
+        if (e.kind == plat::InputKind::Wheel) wheel.push_back(e);
+    ASSERT_EQ(wheel.size(), 2u);
+    EXPECT_EQ(wheel[0].wheelNotches, -1);
+    EXPECT_EQ(wheel[1].wheelNotches, 1);
+    for (const auto& e : wheel) {
+        EXPECT_EQ(e.x, 123);
+        EXPECT_EQ(e.y, 456);
+    }
+}
+
+TEST(WindowInput, PressesMadeWhileAMessageBoxIsUpAreDropped) {
+    if (!haveDisplay()) GTEST_SKIP() << "no X display";
+    auto p = openPlaced("box test");
+    ASSERT_TRUE(p);
+    // While the box is up: a click on the game's window, then Return on the box.
+    std::thread user([&] {
+        auto x = plat::XDriver::connect();
+        if (!x) return;
+        std::vector<plat::XDriver::WindowId> boxes;
+        for (int i = 0; i < 100 && boxes.empty(); ++i) {
+            std::this_thread::sleep_for(50ms);
+            boxes = x->windowsTitled("");
+        }
+        x->movePointer(p->place.x + 20, p->place.y + 20);
+        x->click(1);
+        std::this_thread::sleep_for(200ms);
+        if (boxes.empty()) return;
+        x->focus(boxes.front());
+        x->tapKey("Return");
+    });
+    plat::dialogs().showMessage("box");
+    user.join();
+    std::this_thread::sleep_for(200ms);
+    for (const auto& e : drain(*p->window, 300ms)) EXPECT_NE(e.kind, plat::InputKind::MouseDown);
+    // Afterwards presses arrive again.
+    p->x->click(1);
+    bool pressed = false;
+    for (const auto& e : drain(*p->window, 300ms)) pressed = pressed || e.kind == plat::InputKind::MouseDown;
+    EXPECT_TRUE(pressed);
+}
+
+TEST(WindowInput, AHiddenWindowReportsItsAppearance) {
+    if (!haveDisplay()) GTEST_SKIP() << "no X display";
+    auto window = plat::Window::open("shown test", 800, 600, true);
+    ASSERT_NE(window, nullptr);
+    bool shownEarly = false;
+    for (const auto& e : drain(*window, 200ms)) shownEarly = shownEarly || e.kind == plat::InputKind::Shown;
+    EXPECT_FALSE(shownEarly);
+    window->show();
+    bool shown = false;
+    for (const auto& e : drain(*window, 500ms)) shown = shown || e.kind == plat::InputKind::Shown;
+    EXPECT_TRUE(shown);
+    const plat::DisplaySize desktop = window->desktopSize();
+    EXPECT_EQ(desktop.width, 1024);
+    EXPECT_EQ(desktop.height, 768);
+    EXPECT_TRUE(window->canFullScreen());
+    window->setCursor(plat::CursorShape::Busy);
+    window->setCursor(plat::CursorShape::Arrow);
+    window->setCursor(plat::CursorShape::Default);
+}
+
+}  // namespace
