@@ -153,9 +153,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto bc = reporter.times.find("LoadBC");
     const auto jpeg = reporter.times.find("LoadJpeg");
-    if (bc != reporter.times.end() && jpeg != reporter.times.end() && bc->second > 0)
-        std::printf("BC load %.1f us, JPEG load %.1f us: JPEG / BC = %.2f (BC %zu bytes, JPEG %zu bytes)\n",
-                    bc->second, jpeg->second, jpeg->second / bc->second, fixture().bcBytes, fixture().jpegBytes);
+    if (bc != reporter.times.end() && jpeg != reporter.times.end() && jpeg->second > 0)
+        std::printf("BC load %.1f us, JPEG load %.1f us: BC takes %.2fx the JPEG time (BC %zu bytes, JPEG %zu bytes)\n",
+                    bc->second, jpeg->second, bc->second / jpeg->second, fixture().bcBytes, fixture().jpegBytes);
     benchmark::Shutdown();
     return 0;
 }

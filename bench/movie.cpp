@@ -38,7 +38,7 @@ const std::string& fixture(int width, int height) {
     fixture.framesPerSecond = kFps;
     fixture.frames = kSeconds * kFps;
     fixture.videoBitRate = 4'000'000;
-    std::string path = dir.file("m" + std::to_string(width) + ".mpg");
+    std::string path = dir.file(std::string("m").append(std::to_string(width)).append(".mpg"));
     if (!tools::writeNumberedMovie(path, fixture)) path.clear();
     written.emplace_back(width * 10000 + height, path);
     return written.back().second;

@@ -18,6 +18,8 @@ inline long long nearest(long long i, long long srcLength, long long destLength)
 
 // Columns are handled in chunks whose source offsets fit on the stack.
 constexpr int kChunk = 1024;
+// Runs of neighbouring source pixels at least this long are copied whole.
+constexpr int kLongRun = 8;
 
 }  // namespace
 
@@ -53,9 +55,15 @@ void TDIBBox::StretchBlt(TDIBUnit* dst, int dx, int dy, int dw, int dh, TDIBUnit
     // 4 to 4 copies alpha too; every other pairing the three colour bytes.
     const std::size_t pixelBytes = dstBpp == 4 && srcBpp == 4 ? 4 : 3;
     std::array<int, kChunk> offsets {};
+    std::array<int, kChunk> runs {};
     for (long long c0 = first; c0 < last; c0 += kChunk) {
         const int count = static_cast<int>(std::min<long long>(kChunk, last - c0));
         for (int k = 0; k < count; ++k) offsets[static_cast<std::size_t>(k)] = static_cast<int>(column(c0 + k)) * srcBpp;
+        // runs[k]: how many pixels from k on read neighbouring source pixels.
+        for (int k = count - 1; k >= 0; --k) {
+            const auto at = static_cast<std::size_t>(k);
+            runs[at] = k + 1 < count && offsets[at + 1] == offsets[at] + srcBpp ? runs[at + 1] + 1 : 1;
+        }
         const std::size_t rowBytes = static_cast<std::size_t>(count) * static_cast<std::size_t>(dstBpp);
         const std::uint8_t* previousOut = nullptr;
         long long previousRow = -1;
@@ -68,9 +76,32 @@ void TDIBBox::StretchBlt(TDIBUnit* dst, int dx, int dy, int dw, int dh, TDIBUnit
                 continue;
             }
             const std::uint8_t* in = PixelAddress(src, 0, static_cast<int>(r));
-            for (int k = 0; k < count; ++k)
-                std::memcpy(out + static_cast<std::ptrdiff_t>(k) * dstBpp, in + offsets[static_cast<std::size_t>(k)],
-                            pixelBytes);
+            if (pixelBytes == 3 && dstBpp == 3) {
+                // Long runs of neighbouring source pixels move whole; single
+                // pixels as four-byte moves whose fourth byte the next pixel
+                // overwrites, while the source's fourth byte lies inside its row.
+                int k = 0;
+                while (k < count) {
+                    const auto at = static_cast<std::size_t>(k);
+                    std::uint8_t* to = out + static_cast<std::ptrdiff_t>(k) * 3;
+                    if (runs[at] >= kLongRun) {
+                        std::memcpy(to, in + offsets[at], static_cast<std::size_t>(runs[at]) * 3);
+                        k += runs[at];
+                    } else {
+                        if (k + 1 < count && offsets[at] + 4 <= src->Stride)
+                            std::memcpy(to, in + offsets[at], 4);
+                        else
+                            std::memcpy(to, in + offsets[at], 3);
+                        ++k;
+                    }
+                }
+            } else if (pixelBytes == 4) {
+                for (int k = 0; k < count; ++k)
+                    std::memcpy(out + static_cast<std::ptrdiff_t>(k) * 4, in + offsets[static_cast<std::size_t>(k)], 4);
+            } else {
+                for (int k = 0; k < count; ++k)
+                    std::memcpy(out + static_cast<std::ptrdiff_t>(k) * dstBpp, in + offsets[static_cast<std::size_t>(k)], 3);
+            }
             previousOut = out;
             previousRow = r;
         }

@@ -27,8 +27,10 @@ enum class MovieStep {
     SampleSurface,
 };
 
-// The messages, CP932. Some name steps of the original presenting path that
-// cannot fail here; they are kept so every stored text stays available.
+// The messages, CP932, one per step. Our movie layer has no separate
+// cooperative level, clipper, primary surface, stream setup, added streams or
+// sample surface, so those steps never fail and their texts go unused; they
+// stay so that each step keeps its own stored message.
 constexpr std::array<const char*, 14> kMovieMessages = {
     "DirectDraw\x82\xCC\x8F\x89\x8A\xFA\x89\xBB\x82\xC9\x8E\xB8\x94s",  // DirectDrawの初期化に失敗
     "\x8B\xAD\x92\xB2\x83\x8C\x83x\x83\x8B\x82\xCC\x90\xDD\x92\xE8\x82\xC9\x8E\xB8\x94s",  // 強調レベルの設定に失敗

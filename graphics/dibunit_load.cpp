@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "graphics/dibunit.h"
+#include "graphics/rowdelta.h"
+#include "graphics/tx04.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
 #include "platform/pictures.h"
@@ -23,45 +25,6 @@ std::size_t colorTableBytes(const TBitmapInfoHeader& h) {
     case 8: return h.biClrUsed == 0 ? 1024 : std::min<std::size_t>(h.biClrUsed, 256) * 4;
     case 32: return 12;
     default: return std::min<std::size_t>(h.biClrUsed, 1024);
-    }
-}
-
-// Each byte of pixel x was stored as its difference from the same byte of
-// pixel x - 1; adding them back left to right restores the row.
-template <int kBytesPerPixel>
-void undoRowDeltaFor(std::uint8_t* bits, int width, int height, int stride) {
-    // Plain locals, not an array: stores through the byte pointer could
-    // alias an array and force every sum back to memory.
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* px = bits + static_cast<std::size_t>(y) * stride;
-        unsigned s0 = px[0];
-        unsigned s1 = px[1];
-        unsigned s2 = kBytesPerPixel > 2 ? px[2] : 0;
-        unsigned s3 = kBytesPerPixel > 3 ? px[3] : 0;
-        for (int x = 1; x < width; ++x) {
-            px += kBytesPerPixel;
-            s0 = (s0 + px[0]) & 0xFF;
-            s1 = (s1 + px[1]) & 0xFF;
-            px[0] = static_cast<std::uint8_t>(s0);
-            px[1] = static_cast<std::uint8_t>(s1);
-            if constexpr (kBytesPerPixel > 2) {
-                s2 = (s2 + px[2]) & 0xFF;
-                px[2] = static_cast<std::uint8_t>(s2);
-            }
-            if constexpr (kBytesPerPixel > 3) {
-                s3 = (s3 + px[3]) & 0xFF;
-                px[3] = static_cast<std::uint8_t>(s3);
-            }
-        }
-    }
-}
-
-void undoRowDelta(std::uint8_t* bits, int width, int height, int stride, int bytesPerPixel) {
-    switch (bytesPerPixel) {
-    case 2: undoRowDeltaFor<2>(bits, width, height, stride); break;
-    case 3: undoRowDeltaFor<3>(bits, width, height, stride); break;
-    case 4: undoRowDeltaFor<4>(bits, width, height, stride); break;
-    default: break;
     }
 }
 
@@ -167,8 +130,16 @@ void TDIBUnit::loadBitmapRecord(plat::File& handle, std::int64_t start, std::spa
     } else {
         handle.seek(start + recordSize);
     }
-    DecodeTX04(block, Pixels);
-    if (BytesPerPixel > 1) undoRowDelta(Bits, Width, Height, Stride, BytesPerPixel);
+    // The row delta is undone behind the decoder, on rows no later code reads,
+    // while they are still in the cache; the rest once the decode ends.
+    int rowsUndone = 0;
+    const auto undoRows = [&](std::size_t finalBytes) {
+        const int rows = static_cast<int>(std::min<std::size_t>(Height, finalBytes / static_cast<std::size_t>(Stride)));
+        rowdelta::undo(Bits, Width, rowsUndone, rows, Stride, BytesPerPixel);
+        rowsUndone = std::max(rowsUndone, rows);
+    };
+    tx04::decode(block, Pixels, BytesPerPixel > 1 ? tx04::FinalBytes(undoRows) : tx04::FinalBytes());
+    if (BytesPerPixel > 1) undoRows(imageBytes);
 }
 
 void TDIBUnit::loadJpeg(plat::File& handle, std::int64_t start, int size, bool closeHandle) {

@@ -362,56 +362,173 @@ AVX2_FN void alphaTo24AVX2x8(std::uint8_t* dst, const std::uint8_t* src32, int c
     if (i < count) alphaTo24SSSE3(dst + i * 3, src32 + i * 4, count - i);
 }
 
-// One 16-byte chunk of a 24-bit destination row, widened to sixteen 16-bit
-// lanes; the source colours and alphas of its bytes are picked into the same
-// lanes from eight source pixels permuted so each 128-bit lane sees its own.
-AVX2_FN inline void alphaChunk24(std::uint8_t* d, const std::uint8_t* s, __m256i perm, __m256i colours,
-                                 __m256i alphas) {
-    const __m256i px = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)), perm);
-    const __m256i r = blendLanesx(_mm256_shuffle_epi8(px, colours),
-                                  _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d))),
-                                  _mm256_shuffle_epi8(px, alphas));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
-                     _mm_packus_epi16(_mm256_castsi256_si128(r), _mm256_extracti128_si256(r, 1)));
+// Runs of pixels whose alpha needs no arithmetic: alpha 0 keeps the
+// destination, alpha 255 gives the source colours (Mul[255][c] + Mul[0][d] = c).
+enum class Span { Mixed, Clear, Opaque };
+
+// The kind of 32 source pixels. Only a first alpha of 0 or 255 has the rest
+// looked at, so that mixed alphas cost one byte test.
+AVX2_FN inline Span spanOf32(const std::uint8_t* s) {
+    const std::uint8_t first = s[3];
+    if (first != 0 && first != 255) return Span::Mixed;
+    const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32));
+    const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 64));
+    const __m256i v3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 96));
+    if (first == 0) {
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(v0, v1), _mm256_or_si256(v2, v3));
+        return _mm256_testz_si256(any, alphaBytes) ? Span::Clear : Span::Mixed;
+    }
+    const __m256i all = _mm256_and_si256(_mm256_and_si256(v0, v1), _mm256_and_si256(v2, v3));
+    return _mm256_testc_si256(all, alphaBytes) ? Span::Opaque : Span::Mixed;
 }
 
-// Sixteen pixels a step: the 48 destination bytes as three full chunks
-// (from source pixels 0, 5 and 8 on), every lane a colour byte.
+// The colours of 32 opaque pixels into a 24-bit row, eight pixels (24 bytes) a store.
+AVX2_FN inline void opaqueTo24(std::uint8_t* d, const std::uint8_t* s) {
+    const __m256i colours =
+        _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14,
+                         -1, -1, -1, -1);
+    const __m256i collect = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+    for (int k = 0; k < 4; ++k) {
+        const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + k * 32));
+        const __m256i r = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(px, colours), collect);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k * 24), _mm256_castsi256_si128(r));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + k * 24 + 16), _mm256_extracti128_si256(r, 1));
+    }
+}
+
+// The 96 destination bytes of 32 pixels go as three groups of 32 bytes, each
+// widened by the two byte unpacks: the low half holds bytes 0-7 and 16-23 of
+// the group, the high half bytes 8-15 and 24-31, so that packing the two
+// halves back gives the group in order. Each 128-bit lane of a half picks the
+// colours and alphas of its 8 bytes from four source pixels loaded together.
+struct AlphaLanes24 {
+    // Per group and half: the first source pixel of each 128-bit lane, and
+    // the byte shuffles of both lanes (-1 gives 0, the high byte of a lane).
+    std::array<std::array<std::array<int, 2>, 2>, 3> pixel {};
+    std::array<std::array<std::array<std::int8_t, 32>, 2>, 3> colours {};
+    std::array<std::array<std::array<std::int8_t, 32>, 2>, 3> alphas {};
+};
+
+constexpr AlphaLanes24 makeAlphaLanes24() {
+    AlphaLanes24 t;
+    for (int g = 0; g < 3; ++g)
+        for (int half = 0; half < 2; ++half)
+            for (int lane = 0; lane < 2; ++lane) {
+                const int first = 32 * g + 8 * half + 16 * lane;
+                // Four pixels from this one on hold the lane's bytes and stay
+                // inside the 32 (the last lane needs only pixels 29 to 31).
+                const int pixel = std::min(first / 3, 28);
+                t.pixel[g][half][lane] = pixel;
+                for (int j = 0; j < 8; ++j) {
+                    const int byte = first + j;
+                    const int at = (byte / 3 - pixel) * 4;
+                    t.colours[g][half][lane * 16 + 2 * j] = static_cast<std::int8_t>(at + byte % 3);
+                    t.colours[g][half][lane * 16 + 2 * j + 1] = -1;
+                    t.alphas[g][half][lane * 16 + 2 * j] = static_cast<std::int8_t>(at + 3);
+                    t.alphas[g][half][lane * 16 + 2 * j + 1] = -1;
+                }
+            }
+    return t;
+}
+
+constexpr AlphaLanes24 kAlphaLanes24 = makeAlphaLanes24();
+
+// The rounding constants of mulRoundx, kept in registers across a row.
+struct RoundConstants {
+    __m256i bias;
+    __m256i scale;
+};
+
+AVX2_FN inline RoundConstants roundConstants() { return {_mm256_set1_epi16(128), _mm256_set1_epi16(257)}; }
+
+// Mul[a][c] in 16-bit lanes, as mulRoundx.
+AVX2_FN inline __m256i mulLanes(__m256i c, __m256i a, const RoundConstants& k) {
+    return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(c, a), k.bias), k.scale);
+}
+
+// One group: Mul[a][s] + Mul[255 - a][d] taken as d - Mul[a][d] + Mul[a][s]
+// (the same, as a * d / 255 is never half an integer), the two products per
+// byte rounded in 16-bit lanes, the sum in bytes.
+template <int G>
+AVX2_FN inline void alphaGroup24(std::uint8_t* d, const std::uint8_t* s, const RoundConstants& k) {
+    constexpr const AlphaLanes24& t = kAlphaLanes24;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+    __m256i mc[2];
+    __m256i md[2];
+    for (int half = 0; half < 2; ++half) {
+        const __m256i px = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + t.pixel[G][half][0] * 4))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + t.pixel[G][half][1] * 4)), 1);
+        const __m256i a =
+            _mm256_shuffle_epi8(px, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.alphas[G][half].data())));
+        const __m256i c =
+            _mm256_shuffle_epi8(px, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.colours[G][half].data())));
+        mc[half] = mulLanes(c, a, k);
+        md[half] = mulLanes(half == 0 ? _mm256_unpacklo_epi8(dv, zero) : _mm256_unpackhi_epi8(dv, zero), a, k);
+    }
+    const __m256i mcBytes = _mm256_packus_epi16(mc[0], mc[1]);
+    const __m256i mdBytes = _mm256_packus_epi16(md[0], md[1]);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_add_epi8(_mm256_sub_epi8(dv, mdBytes), mcBytes));
+}
+
+// Thirty-two pixels a step, as three groups; each group's destination bytes
+// are read before its own store and after the one before.
 AVX2_FN void alphaTo24AVX2(std::uint8_t* dst, const std::uint8_t* src32, int count) {
-    const __m256i perm0 = _mm256_setr_epi32(0, 1, 2, 2, 2, 3, 4, 5);
-    const __m256i perm1 = _mm256_setr_epi32(0, 1, 2, 2, 3, 4, 5, 5);
-    const __m256i perm2 = _mm256_setr_epi32(2, 3, 4, 5, 5, 6, 7, 7);
-    const __m256i colours0 = LANES16X(0, 1, 2, 4, 5, 6, 8, 9, 2, 4, 5, 6, 8, 9, 10, 12);
-    const __m256i alphas0 = LANES16X(3, 3, 3, 7, 7, 7, 11, 11, 3, 7, 7, 7, 11, 11, 11, 15);
-    const __m256i colours1 = LANES16X(1, 2, 4, 5, 6, 8, 9, 10, 0, 1, 2, 4, 5, 6, 8, 9);
-    const __m256i alphas1 = LANES16X(3, 3, 7, 7, 7, 11, 11, 11, 3, 3, 3, 7, 7, 7, 11, 11);
-    const __m256i colours2 = LANES16X(2, 4, 5, 6, 8, 9, 10, 12, 1, 2, 4, 5, 6, 8, 9, 10);
-    const __m256i alphas2 = LANES16X(3, 7, 7, 7, 11, 11, 11, 15, 3, 3, 7, 7, 7, 11, 11, 11);
+    const RoundConstants k = roundConstants();
     int i = 0;
-    for (; i + 16 <= count; i += 16) {
+    for (; i + 32 <= count; i += 32) {
         const std::uint8_t* s = src32 + i * 4;
         std::uint8_t* d = dst + i * 3;
-        alphaChunk24(d, s, perm0, colours0, alphas0);
-        alphaChunk24(d + 16, s + 5 * 4, perm1, colours1, alphas1);
-        alphaChunk24(d + 32, s + 8 * 4, perm2, colours2, alphas2);
+        const Span span = spanOf32(s);
+        if (span == Span::Clear) continue;
+        if (span == Span::Opaque) {
+            opaqueTo24(d, s);
+            continue;
+        }
+        alphaGroup24<0>(d, s, k);
+        alphaGroup24<1>(d + 32, s, k);
+        alphaGroup24<2>(d + 64, s, k);
     }
     if (i < count) alphaTo24AVX2x8(dst + i * 3, src32 + i * 4, count - i);
 }
 
-AVX2_FN void alphaTo32AVX2(std::uint8_t* dst, const std::uint8_t* src32, int count) {
-    const __m256i alphasLow = LANES16(3, 3, 3, -1, 7, 7, 7, -1);  // alpha 0 keeps the fourth byte
+// Eight pixels over a 32-bit row; alpha 0 keeps the fourth byte.
+AVX2_FN inline void alphaTo32x8(std::uint8_t* d, const std::uint8_t* s) {
+    const __m256i alphasLow = LANES16(3, 3, 3, -1, 7, 7, 7, -1);
     const __m256i alphasHigh = LANES16(11, 11, 11, -1, 15, 15, 15, -1);
     const __m256i zero = _mm256_setzero_si256();
+    const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+    const __m256i lo = blendLanesx(_mm256_unpacklo_epi8(sv, zero), _mm256_unpacklo_epi8(dv, zero),
+                                   _mm256_shuffle_epi8(sv, alphasLow));
+    const __m256i hi = blendLanesx(_mm256_unpackhi_epi8(sv, zero), _mm256_unpackhi_epi8(dv, zero),
+                                   _mm256_shuffle_epi8(sv, alphasHigh));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_packus_epi16(lo, hi));
+}
+
+AVX2_FN void alphaTo32AVX2(std::uint8_t* dst, const std::uint8_t* src32, int count) {
+    // Opaque pixels take the source's colour bytes and keep the destination's fourth.
+    const __m256i colourBytes = _mm256_set1_epi32(0x00FFFFFF);
     int i = 0;
-    for (; i + 8 <= count; i += 8) {
-        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src32 + i * 4));
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i * 4));
-        const __m256i lo = blendLanesx(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero),
-                                       _mm256_shuffle_epi8(s, alphasLow));
-        const __m256i hi = blendLanesx(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero),
-                                       _mm256_shuffle_epi8(s, alphasHigh));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i * 4), _mm256_packus_epi16(lo, hi));
+    for (; i + 32 <= count; i += 32) {
+        const std::uint8_t* s = src32 + i * 4;
+        std::uint8_t* d = dst + i * 4;
+        const Span span = spanOf32(s);
+        if (span == Span::Clear) continue;
+        for (int k = 0; k < 4; ++k) {
+            if (span == Span::Opaque) {
+                const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + k * 32));
+                const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + k * 32));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + k * 32), _mm256_blendv_epi8(dv, sv, colourBytes));
+            } else {
+                alphaTo32x8(d + k * 32, s + k * 32);
+            }
+        }
     }
+    for (; i + 8 <= count; i += 8) alphaTo32x8(dst + i * 4, src32 + i * 4);
     if (i < count) alphaTo32SSSE3(dst + i * 4, src32 + i * 4, count - i);
 }
 

@@ -168,8 +168,9 @@ private:
     std::vector<std::uint16_t> missing_;
 };
 
-// The VCL font object: a description that realises itself through the
-// current font service on first use and again after it changes.
+// A font as the game describes it (face name, height, weight, italic): the
+// description realises itself through the current font service on first use,
+// and again after the service or the description changes.
 class TFont {
 public:
     TFont();

@@ -15,17 +15,20 @@ bool exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-// The name of the entry of dir that equals component without regard to ASCII
-// case; the component itself when none does.
-// dir is empty for the current directory.
-std::string joinPath(const std::string& dir, const std::string& name) {
-    if (dir.empty()) return name;
-    if (dir.back() == '/') return dir + name;
-    return dir + "/" + name;
+// Adds name to path as its last component; an empty path is the current directory.
+// Appends in place: building a new string from the pieces and assigning it makes
+// GCC 12 report a false overlap (-Wrestrict) in optimised builds.
+void appendComponent(std::string& path, std::string_view name) {
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += name;
 }
 
+// The name of the entry of dir that equals component without regard to ASCII
+// case; the component itself when none does. dir is empty for the current directory.
 std::string matchComponent(const std::string& dir, const std::string& component) {
-    if (component == ".." || exists(joinPath(dir, component))) return component;
+    std::string candidate = dir;
+    appendComponent(candidate, component);
+    if (component == ".." || exists(candidate)) return component;
     std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.empty() ? "." : dir.c_str()), ::closedir);
     if (!d) return component;
     while (const dirent* e = ::readdir(d.get())) {
@@ -37,27 +40,23 @@ std::string matchComponent(const std::string& dir, const std::string& component)
 }  // namespace
 
 std::optional<std::string> resolvePath(std::string_view gamePath) {
-    auto utf8 = cp932ToUtf8(gamePath);
+    const auto utf8 = cp932ToUtf8(gamePath);
     if (!utf8) return std::nullopt;
-    std::string path = *utf8;
-    for (char& c : path)
-        if (c == '\\') c = '/';
-
+    // In UTF-8 the bytes '\\' and '/' never occur inside a multi-byte character,
+    // so both separate components.
+    const std::string_view path = *utf8;
     std::string out;
+    if (!path.empty() && (path[0] == '/' || path[0] == '\\')) out.push_back('/');
     std::size_t i = 0;
-    if (!path.empty() && path[0] == '/') {
-        out = "/";
-        i = 1;
-    }
     while (i <= path.size()) {
-        std::size_t end = path.find('/', i);
-        if (end == std::string::npos) end = path.size();
-        const std::string component = path.substr(i, end - i);
+        std::size_t end = path.find_first_of("/\\", i);
+        if (end == std::string_view::npos) end = path.size();
+        const std::string component(path.substr(i, end - i));
         i = end + 1;
         if (component.empty() || component == ".") continue;
-        out = joinPath(out, matchComponent(out, component));
+        appendComponent(out, matchComponent(out, component));
     }
-    if (out.empty()) out = ".";
+    if (out.empty()) out.push_back('.');
     return out;
 }
 

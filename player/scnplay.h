@@ -597,6 +597,8 @@ public:
     int TopPlane = 0;
     std::array<std::int32_t, 256> FxTable {};
     std::vector<std::uint8_t> ZoomRow;  // one scaled row of the zoomed top picture
+    std::vector<int> ZoomColumns;       // its source byte offsets
+    std::vector<int> ZoomRuns;          // neighbouring source pixels from each column on
 
     // ===== Fields: TX0 ======================================================
     std::string Tx0Name;

@@ -233,19 +233,36 @@ void TScnPlay::drawZoomedTop(bool aboutScreenCentre) {
     const int srcBpp = top->BytesPerPixel;
     const int count = static_cast<int>(k1 - k0);
     ZoomRow.resize(static_cast<std::size_t>(count) * static_cast<std::size_t>(srcBpp));
+    // Columns are taken at k x Ws / w, rows one ahead at (j + 1) x Hs / h.
+    ZoomColumns.resize(static_cast<std::size_t>(count));
+    for (long long k = k0; k < k1; ++k)
+        ZoomColumns[static_cast<std::size_t>(k - k0)] =
+            static_cast<int>(std::min<long long>(k * top->Width / width, top->Width - 1)) * srcBpp;
+    ZoomRuns.resize(ZoomColumns.size());
+    for (std::size_t k = ZoomColumns.size(); k-- > 0;)
+        ZoomRuns[k] = k + 1 < ZoomColumns.size() && ZoomColumns[k + 1] == ZoomColumns[k] + srcBpp ? ZoomRuns[k + 1] + 1 : 1;
     const bool blend = top->Alpha && srcBpp == 4;
     const auto& kernels = simd::kernels();
     const auto alphaRow = back->BytesPerPixel == 3 ? kernels.alphaTo24 : kernels.alphaTo32;
     long long sampledRow = -1;
     for (long long j = j0; j < j1; ++j) {
-        // Rows are taken one ahead, (j + 1) x Hs / h, columns at k x Ws / w.
         const long long sourceRow = std::min<long long>((j + 1) * top->Height / height, top->Height - 1);
         if (sourceRow != sampledRow) {
             const std::uint8_t* in = top->ScanLine(static_cast<int>(sourceRow));
             std::uint8_t* out = ZoomRow.data();
-            for (long long k = k0; k < k1; ++k, out += srcBpp) {
-                const long long sourceColumn = std::min<long long>(k * top->Width / width, top->Width - 1);
-                std::memcpy(out, in + sourceColumn * srcBpp, static_cast<std::size_t>(srcBpp));
+            // Runs of neighbouring source pixels move whole.
+            for (std::size_t k = 0; k < ZoomColumns.size();) {
+                const auto run = static_cast<std::size_t>(ZoomRuns[k]);
+                if (run >= 8) {
+                    std::memcpy(out + k * srcBpp, in + ZoomColumns[k], run * srcBpp);
+                    k += run;
+                } else if (srcBpp == 4) {
+                    std::memcpy(out + k * 4, in + ZoomColumns[k], 4);
+                    ++k;
+                } else {
+                    std::memcpy(out + k * 3, in + ZoomColumns[k], 3);
+                    ++k;
+                }
             }
             sampledRow = sourceRow;
         }

@@ -5,4 +5,4 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:-build}; shift || true
 bash "$root/scripts/setup.sh"
 cmake -S "$root" -B "$root/$dir" -G Ninja "$@"
-cmake --build "$root/$dir" -j "$(nproc)"
+cmake --build "$root/$dir" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"

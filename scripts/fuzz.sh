@@ -4,6 +4,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-20}
 CC=clang CXX=clang++ bash "$root/scripts/build.sh" build-fuzz -DENGINE_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Well-formed seed inputs from our writers, for the targets without a committed corpus.
+seeds="$root/build-fuzz/seeds"
+rm -rf "$seeds"
+"$root/build-fuzz/fuzz/write_fuzz_seeds" "$seeds"
 shopt -s nullglob
 for target in "$root"/build-fuzz/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
@@ -11,9 +15,10 @@ for target in "$root"/build-fuzz/fuzz/fuzz_*; do
   corpus="$root/build-fuzz/corpus/$name"
   mkdir -p "$corpus"
   echo "fuzz: $name for ${seconds}s"
-  seeds=()
-  [ -d "$root/fuzz/corpus/${name#fuzz_}" ] && seeds=("$root/fuzz/corpus/${name#fuzz_}")
-  "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=0 "$corpus" "${seeds[@]}" \
+  extra=()
+  [ -d "$root/fuzz/corpus/${name#fuzz_}" ] && extra+=("$root/fuzz/corpus/${name#fuzz_}")
+  [ -d "$seeds/$name" ] && extra+=("$seeds/$name")
+  "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=0 "$corpus" "${extra[@]}" \
     > "$root/build-fuzz/$name.log" 2>&1 || { tail -50 "$root/build-fuzz/$name.log"; exit 1; }
 done
 echo "fuzz: all targets ran clean"

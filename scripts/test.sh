@@ -10,4 +10,4 @@ export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 # Sanitizer builds: leaks inside system libraries are not ours to fix.
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp}"
 # Tests that need a real window run under a private X server.
-xvfb-run -a -s "-screen 0 1024x768x24" ctest --output-on-failure -j "$(nproc)"
+xvfb-run -a -s "-screen 0 1024x768x24" ctest --output-on-failure -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}"

@@ -4,6 +4,6 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DENGINE_SANITIZE=thread -DENGINE_BENCH=OFF
-cmake --build "$root/build-tsan" -j "$(nproc)" --target sound_tests
+cmake --build "$root/build-tsan" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target sound_tests
 cd "$root/build-tsan"
-ctest -L sound --output-on-failure -j "$(nproc)"
+ctest -L sound --output-on-failure -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}"

@@ -129,6 +129,38 @@ TEST_P(VectorKernels, AlphaRowsOverEveryTriple) {
     EXPECT_EQ(d[2], 50);
 }
 
+// Sprites hold long runs of clear and opaque pixels, which the kernels may
+// take whole: runs of alpha 0, 255 and anything else at every length and
+// offset, and runs spoilt by one pixel of another alpha, against the reference.
+TEST_P(VectorKernels, AlphaRowsWithClearAndOpaqueRuns) {
+    std::mt19937 rng(23);
+    const int count = 4000;
+    for (int round = 0; round < 40; ++round) {
+        Bytes src = randomBytes(rng, static_cast<std::size_t>(count) * 4);
+        for (int p = 0; p < count;) {
+            const int run = 1 + static_cast<int>(rng() % 80);
+            const int kind = static_cast<int>(rng() % 3);
+            for (int q = p; q < std::min(count, p + run); ++q)
+                src[q * 4 + 3] = kind == 0 ? 0 : kind == 1 ? 255 : static_cast<std::uint8_t>(rng());
+            if (rng() % 4 == 0) src[(p + rng() % run) % count * 4 + 3] = static_cast<std::uint8_t>(rng());
+            p += run;
+        }
+        const Bytes base24 = randomBytes(rng, static_cast<std::size_t>(count) * 3 + 16);
+        const Bytes base32 = randomBytes(rng, static_cast<std::size_t>(count) * 4 + 16);
+        for (const int offset : {0, 1, 5}) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", from pixel " << offset);
+            const std::uint8_t* from = src.data() + offset * 4;
+            Bytes got24 = base24, want24 = base24, got32 = base32, want32 = base32;
+            k().alphaTo24(got24.data(), from, count - offset);
+            BlendRowAlpha(want24.data(), from, count - offset, 0, blendTable());
+            k().alphaTo32(got32.data(), from, count - offset);
+            BlendRowAlpha(want32.data(), from, count - offset, 1, blendTable());
+            ASSERT_EQ(got24, want24);
+            ASSERT_EQ(got32, want32);
+        }
+    }
+}
+
 TEST_P(VectorKernels, ShortRowsAndTails) {
     std::mt19937 rng(11);
     const auto& scalar = simd::kernels(simd::Level::Scalar);

@@ -5,6 +5,8 @@
 
 #include "graphics/arcload.h"
 #include "graphics/dibunit.h"
+#include "graphics/rowdelta.h"
+#include "graphics/tx04.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
 #include "platform/pictures.h"
@@ -359,6 +361,38 @@ TEST_F(RecordFile, RandomPicturesSurviveBothRecordKinds) {
             TDIBUnit u;
             u.Load(f);
             ASSERT_EQ(image(u), p.Pixels);
+        }
+    }
+}
+
+// Pictures large enough that the delta is undone behind the decoder, whole,
+// cut short and with changed bytes: the unit holds what the reference decoder
+// and the scalar delta give for the same stream.
+TEST_F(RecordFile, LargeCompressedPicturesLoadAsTheReferenceDecodesThem) {
+    std::mt19937 rng(17);
+    for (const int bits : {16, 24, 32}) {
+        const RecordPicture p = scene(301, 97, bits, static_cast<unsigned>(rng()));
+        const Bytes stream = tools::encodeTX04(tools::applyRowDelta(p), p.stride(), p.Height);
+        for (int round = 0; round < 6; ++round) {
+            SCOPED_TRACE(testing::Message() << bits << " bits, round " << round);
+            Bytes damaged = stream;
+            if (round >= 1 && round <= 3) damaged.resize(stream.size() * round / 4);
+            if (round >= 4) damaged[10 + rng() % (stream.size() - 10)] ^= static_cast<std::uint8_t>(1 + rng() % 255);
+            plat::ByteWriter w;
+            tools::writeBCStream(w, p, damaged);
+            plat::File f = open(w.take());
+            TDIBUnit u;
+            u.Load(f);
+            ASSERT_EQ(u.Width, p.Width);
+
+            Bytes expected(p.Pixels.size() + TDIBUnit::kLoadSpareBytes);
+            tx04::decode(tx04::Decoder::Bytewise, damaged, expected);
+            rowdelta::undo(rowdelta::Level::Scalar, expected.data(), p.Width, 0, p.Height, p.stride(), p.bytesPerPixel());
+            expected.resize(p.Pixels.size());
+            ASSERT_EQ(image(u), expected);
+            if (round == 0) {
+                EXPECT_EQ(image(u), p.Pixels);
+            }
         }
     }
 }

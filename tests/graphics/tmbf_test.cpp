@@ -38,7 +38,7 @@ protected:
     std::string write(std::span<const std::uint8_t> bytes) {
         std::vector<std::uint8_t> data(kJunk + bytes.size(), 0xEE);
         std::copy(bytes.begin(), bytes.end(), data.begin() + kJunk);
-        return scratch.write("p" + std::to_string(files++) + ".mbf", data);
+        return scratch.write(std::string("p").append(std::to_string(files++)).append(".mbf"), data);
     }
 
     // Loads a pack from a file written with junk before it; checks that the handle was closed.
@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(AllKinds, Packs, ::testing::ValuesIn(kPacks),
 std::vector<std::uint8_t> lazyPack(int pictures) {
     tools::MbfWriter w;
     for (int i = 0; i < pictures; ++i) {
-        w.add("p" + std::to_string(i), record(3, 2, 24, static_cast<std::uint8_t>(100 + i), i % 2 ? Kind::BC : Kind::BM));
+        w.add(std::string("p").append(std::to_string(i)), record(3, 2, 24, static_cast<std::uint8_t>(100 + i), i % 2 ? Kind::BC : Kind::BM));
     }
     w.setPictureDataSize(TMBF::kLazyThreshold);
     return w.build();
@@ -306,7 +306,7 @@ TEST_F(PackFile, LazyRecordThatCannotBePassedLeavesItAndLaterPicturesEmpty) {
     for (int i = 2; i < 4; ++i) {
         ASSERT_NE(pack.Unit(i), nullptr);
         EXPECT_EQ(pack.Unit(i)->Width, 0) << i;
-        EXPECT_EQ(pack.Unit(i)->Name, "p" + std::to_string(i));
+        EXPECT_EQ(pack.Unit(i)->Name, std::string("p").append(std::to_string(i)));
     }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "graphics/dibunit.h"
+#include "graphics/tx04.h"
 #include "tools/tx04writer.h"
 
 namespace {
@@ -170,6 +171,81 @@ TEST(TX04, EncoderOutputDecodesToItsInput) {
                 EXPECT_LT(stream.size(), in.size() / 8);
             }
         }
+}
+
+// Streams large enough for the wide decoder's path: the encoder's output for
+// pictures of each kind, then the same cut short, with bytes changed, and
+// random codes behind a valid header.
+std::vector<std::pair<std::string, Bytes>> comparedStreams() {
+    std::mt19937 rng(2024);
+    std::vector<std::pair<std::string, Bytes>> streams;
+    const std::pair<int, int> sizes[] = {{300, 40}, {2400, 6}, {8, 900}, {9, 700}, {7, 600}, {40, 2}};
+    for (int kind = 0; kind < 4; ++kind)
+        for (const auto& [rowBytes, rows] : sizes) {
+            const std::string name = testing::PrintToString(kind) + " " + testing::PrintToString(rowBytes) + "x" +
+                                     testing::PrintToString(rows);
+            const Bytes good = tools::encodeTX04(picture(kind, rowBytes, rows, rng), rowBytes, rows);
+            streams.emplace_back(name, good);
+            for (int cut = 1; cut < 8; ++cut) {
+                Bytes shorter = good;
+                shorter.resize(std::max<std::size_t>(11, good.size() * cut / 8 + cut));
+                streams.emplace_back(name + " cut " + testing::PrintToString(cut), shorter);
+            }
+            for (int round = 0; round < 6; ++round) {
+                Bytes damaged = good;
+                for (int i = 0; i <= round; ++i) damaged[10 + rng() % (damaged.size() - 10)] = static_cast<std::uint8_t>(rng());
+                streams.emplace_back(name + " damaged " + testing::PrintToString(round), damaged);
+            }
+        }
+    for (int round = 0; round < 12; ++round) {
+        Bytes noise = header(round % 3 ? 64 : 13, 400, 1, 2);
+        for (int i = 0; i < 3000; ++i) noise.push_back(static_cast<std::uint8_t>(rng()));
+        streams.emplace_back("random codes " + testing::PrintToString(round), noise);
+    }
+    return streams;
+}
+
+TEST(TX04, EveryDecoderGivesTheReferenceBytes) {
+    const auto streams = comparedStreams();
+    for (const tx04::Decoder decoder : tx04::availableDecoders()) {
+        for (const auto& [name, stream] : streams) {
+            const std::int64_t total = std::int64_t {stream[4] | stream[5] << 8} * (stream[6] | stream[7] << 8);
+            // Room for the whole output and spare bytes, for exactly W x H, and for less.
+            for (const std::size_t capacity : {static_cast<std::size_t>(total) + 1024, static_cast<std::size_t>(total),
+                                               static_cast<std::size_t>(total) / 3 + 5}) {
+                SCOPED_TRACE(testing::Message() << name << ", decoder " << static_cast<int>(decoder) << ", capacity "
+                                                << capacity);
+                Bytes expected(capacity, kUntouched);
+                const int expectedResult = tx04::decode(tx04::Decoder::Bytewise, stream, expected);
+                Bytes got(capacity, kUntouched);
+                ASSERT_EQ(tx04::decode(decoder, stream, got), expectedResult);
+                ASSERT_EQ(got, expected);
+            }
+        }
+    }
+}
+
+TEST(TX04, BytesReportedFinalStayAsTheyWere) {
+    std::mt19937 rng(7);
+    const int rowBytes = 600;
+    const int rows = 200;
+    const Bytes in = picture(3, rowBytes, rows, rng);
+    const Bytes stream = tools::encodeTX04(in, rowBytes, rows);
+    for (const tx04::Decoder decoder : tx04::availableDecoders()) {
+        SCOPED_TRACE(static_cast<int>(decoder));
+        Bytes out(in.size() + 1024);
+        std::vector<Bytes> snapshots;
+        const tx04::FinalBytes onFinal = [&](std::size_t finalBytes) {
+            ASSERT_TRUE(snapshots.empty() || finalBytes >= snapshots.back().size());
+            snapshots.emplace_back(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(finalBytes));
+        };
+        ASSERT_EQ(tx04::decode(decoder, stream, out, onFinal), rowBytes * rows);
+        EXPECT_TRUE(std::equal(in.begin(), in.end(), out.begin()));
+        if (decoder == tx04::Decoder::Wide) {
+            EXPECT_GT(snapshots.size(), 10u);
+        }
+        for (const Bytes& s : snapshots) ASSERT_TRUE(std::equal(s.begin(), s.end(), out.begin()));
+    }
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "pictures_fixture.h"
+#include "tests/player/tick_driver.h"
+#include "tools/scriptasm.h"
 
 namespace playertest {
 namespace {
@@ -73,27 +75,49 @@ std::vector<EffectFrames> effectTable() {
     return rows;
 }
 
-class EffectTable : public TransitionFixture, public ::testing::WithParamInterface<EffectFrames> {};
+// Run through the interpreter and the frame tick: the old picture shown at
+// once, the new one with the effect, then a wait.
+class EffectTable : public PicturesFixture, public ::testing::WithParamInterface<EffectFrames> {
+protected:
+    void SetUp() override {
+        addPattern("OLD", W, H, 1);
+        addPattern("NEW", W, H, 2);
+        addPattern("SPRITE", 32, 24, 3, 384, 288);
+        addRule("RULE", W, H, [](int x, int) { return x * 255 / (W - 1); });
+        installImages();
+        const std::string source = "pic 0 0 0 OLD\ntrans 0\npic 0 0 0 NEW\npic 3 0 0 SPRITE\npic 8 0 0 RULE\ntrans " +
+                                   std::to_string(GetParam().effect) + "\nwait 100\n";
+        const tools::AssembledScript script = tools::assembleScript(source);
+        ASSERT_TRUE(script.ok()) << script.error;
+        scenario.add("main", script.bytes);
+        installScenario();
+    }
+    // Frames whose tick ran a step of the transition, the finishing one included.
+    int transitionFrames() {
+        for (int i = 0; i < 5 && player->State != ssTransition && player->State != ssTimedWait; ++i) driver.frame();
+        if (player->State == ssTimedWait) return 0;
+        int frames = 0;
+        while (player->State == ssTransition && frames < 1000) {
+            driver.frame();
+            ++frames;
+        }
+        return frames;
+    }
+    TickDriver driver {*player, clock, host};
+};
 
 TEST_P(EffectTable, FrameCountsNormalAndSkipping) {
     const EffectFrames row = GetParam();
     for (bool skip : {false, true}) {
         SCOPED_TRACE(skip ? "skipping" : "normal");
+        player->StartScenario("main");
         player->SkipOn = skip;
-        player->State = ssRun;
-        transition(row.effect);
-        const int frames = player->State == ssTransition ? runState() : 0;
-        EXPECT_EQ(frames, skip ? row.skip : row.normal);
-        EXPECT_EQ(player->State, ssRun);
+        EXPECT_EQ(transitionFrames(), skip ? row.skip : row.normal);
+        EXPECT_NE(player->State, ssTransition);
         // Every transition ends with the whole new picture, sprite included.
-        EXPECT_EQ(pixelOf(player->BgSurface, 10, 10), newAt(10, 10));
-        EXPECT_EQ(screen(700, 500), newAt(700, 500));
-        EXPECT_EQ(screen(384 + 5, 288 + 5), patternAt(5, 5, 3));
-        // Back to the old picture for the second run.
-        picture(0, "OLD");
-        transition(0);
-        picture(0, "NEW");
-        picture(3, "SPRITE");
+        EXPECT_EQ(pixelOf(player->BgSurface, 10, 10), patternAt(10, 10, 2));
+        EXPECT_EQ(pixelOf(player->BgSurface, 700, 500), patternAt(700, 500, 2));
+        EXPECT_EQ(pixelOf(player->BgSurface, 384 + 5, 288 + 5), patternAt(5, 5, 3));
     }
 }
 

@@ -277,7 +277,7 @@ TEST_F(EngineTest, StaticSoundsLoadPlayAndUnload) {
     EXPECT_NEAR(toneLevel(mix, 0, 880, 0, frames(0.09)), kTone, 0.02) << "after its end it plays again";
 
     for (int i = 1; i < 16; ++i)
-        ASSERT_EQ(e->LoadStaticWav(click.c_str(), 0, 0, ("s" + std::to_string(i)).c_str()), srOk);
+        ASSERT_EQ(e->LoadStaticWav(click.c_str(), 0, 0, std::string("s").append(std::to_string(i)).c_str()), srOk);
     EXPECT_EQ(e->LoadStaticWav(click.c_str(), 0, 0, "17th"), srNoFreeSlot);
     EXPECT_EQ(e->UnloadStaticWav("s5"), srOk);
     EXPECT_EQ(e->UnloadStaticWav("s5"), srNameNotFound);

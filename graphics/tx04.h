@@ -1,0 +1,30 @@
+// The TX04 decoders behind TDIBUnit::DecodeTX04: the byte-by-byte reference,
+// and a wide one (16-byte moves, chosen at run time) that gives the same bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+namespace tx04 {
+
+enum class Decoder { Bytewise, Wide };
+
+// The decoders this processor can run, Bytewise first.
+std::vector<Decoder> availableDecoders();
+
+// Told, now and then during a decode, a byte count below which the output is
+// final: no later code reads or writes there any more.
+using FinalBytes = std::function<void(std::size_t)>;
+
+// Decodes as TDIBUnit::DecodeTX04 does, with the given decoder (Wide falls back
+// to Bytewise where the processor lacks it).
+int decode(Decoder decoder, std::span<const std::uint8_t> src, std::span<std::uint8_t> dst,
+           const FinalBytes& onFinal = {});
+
+// With the best decoder.
+int decode(std::span<const std::uint8_t> src, std::span<std::uint8_t> dst, const FinalBytes& onFinal = {});
+
+}  // namespace tx04
