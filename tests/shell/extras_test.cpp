@@ -239,6 +239,7 @@ TEST_F(Extras, ASceneStartsItsEntryPlaysAsAGameAndReturnsToItsPage) {
 struct MissingPack {
     const char* entry;  // renamed away in the main archive
     int screen;         // the screen it belongs to (1 CG gallery, 2 music room)
+    const char* label;  // the test's name
 };
 
 class ExtrasWithoutAPack : public Extras, public ::testing::WithParamInterface<MissingPack> {
@@ -272,8 +273,10 @@ TEST_P(ExtrasWithoutAPack, TheScreenDoesNotOpenAndTheOneShownGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Packs, ExtrasWithoutAPack,
-                         ::testing::Values(MissingPack {"CGmode.mbf", 1}, MissingPack {"CG_P1.mbf", 1},
-                                           MissingPack {"\x89\xB9\x8A\x79\x8A\xD3\x8F\xDC.mbf", 2}));  // 音楽鑑賞.mbf
+                         ::testing::Values(MissingPack {"CGmode.mbf", 1, "CgMode"}, MissingPack {"CG_P1.mbf", 1, "CgPage1"},
+                                           MissingPack {"\x89\xB9\x8A\x79\x8A\xD3\x8F\xDC.mbf", 2,
+                                                        "MusicRoom"}),  // 音楽鑑賞.mbf
+                         [](const ::testing::TestParamInfo<MissingPack>& info) { return std::string(info.param.label); });  // 音楽鑑賞.mbf
 
 // ----- the staff roll ------------------------------------------------------------------------------
 

@@ -404,7 +404,10 @@ TEST_P(SaveScreenWithoutAPack, DoesNotOpenAndTheGameGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Packs, SaveScreenWithoutAPack,
-                         ::testing::Values("SaveMenu.mbf", "\x83t\x83@\x83\x43\x83\x8BP1.mbf"));  // ファイルP1.mbf
+                         ::testing::Values("SaveMenu.mbf", "\x83t\x83@\x83\x43\x83\x8BP1.mbf"),  // ファイルP1.mbf
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return info.index == 0 ? std::string("MainMenu") : std::string("FirstPage");
+                         });  // ファイルP1.mbf
 
 }  // namespace
 }  // namespace shelltest
