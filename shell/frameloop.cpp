@@ -7,6 +7,7 @@
 #include "platform/random.h"
 #include "player/scnsound.h"
 #include "shell/mainform.h"
+#include "shell/savepanel.h"
 #include "shell/strings.h"
 
 namespace {
@@ -61,6 +62,10 @@ void TMainForm::FrameStep() {
         StartUp();
         InFrame = false;
         return;
+    case ssStaffRoll: StaffRollStep(); break;
+    case ssSavePanel:
+        if (SavePanel) SavePanel->Tick();
+        break;
     default: break;
     }
     // On the frame in which a scripted movie ends the player ticks twice.
@@ -80,6 +85,7 @@ void TMainForm::GoToTitle(bool withMovie) {
     if (SysMenu) SysMenu->SetLocked(true);
     if (WinMenu) WinMenu->SetLocked(true);
     Sound->SetWSMEnabled(System.MusicOn() ? 1 : 0);
+    if (SavePanel) SavePanel->Close();
     // OnEnd goes first, so ending the scenario here does not report its end again.
     Player->OnEnd = nullptr;
     Player->EndScenario();

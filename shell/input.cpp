@@ -6,6 +6,7 @@
 #include "graphics/tmenuman.h"
 #include "platform/clock.h"
 #include "shell/mainform.h"
+#include "shell/savepanel.h"
 
 namespace {
 
@@ -22,6 +23,10 @@ TMouseButton playerButton(plat::MouseButton button) {
 }  // namespace
 
 void TMainForm::FormKeyDown(int& key, TShiftState shift) {
+    if (SavePanel && SavePanel->KeyDown(key, shift)) {
+        key = 0;
+        return;
+    }
     // The player gets every key, Alt+Enter included, and acts on it at once.
     Player->KeyDown(key, shift);
     if (!Box->MoviePlaying && key == plat::vk::Return && shift.Alt) {
@@ -54,11 +59,23 @@ void TMainForm::FormMouseDown(plat::MouseButton button, TShiftState shift, int x
         }
         return;
     }
+    if (ShellState == ssCgView) {
+        CgViewerNext();
+        return;
+    }
     if (ShellState == ssSettings) {
         if (ConfigMenu && ConfigMenu->MouseDown(button, x, y)) RequestRedraw();
         return;
     }
+    if (SavePanel && SavePanel->IsOpen()) {
+        if (SavePanel->MouseDown(button, shift, x, y)) RequestRedraw();
+        return;
+    }
     if (InFrame || NotReady) return;
+    if (ShellState == ssExtras) {
+        if (ExtrasMouseDown(button, shift, x, y)) RequestRedraw();
+        return;
+    }
 
     if (SysMenu && SysMenu->MouseDown(button, x, y)) return;
     if ((Player->WindowVisible || ShellState == ssPlaying) && WinMenu && WinMenu->MouseDown(button, x, y)) return;
@@ -92,6 +109,10 @@ void TMainForm::FormMouseMove(TShiftState shift, int x, int y) {
         if (ConfigMenu && ConfigMenu->MouseMove(x, y)) RequestRedraw();
         return;
     }
+    if (SavePanel && SavePanel->IsOpen()) {
+        if (SavePanel->MouseMove(shift, x, y)) RequestRedraw();
+        return;
+    }
 
     Player->MouseMove(shift, x, y);
     if (Player->WindowVisible && WinMenu && WinMenu->MouseMove(x, y)) {
@@ -100,6 +121,10 @@ void TMainForm::FormMouseMove(TShiftState shift, int x, int y) {
     }
     if (SysMenu && SysMenu->IsVisible() && SysMenu->MouseMove(x, y)) {
         RequestRedraw();
+        return;
+    }
+    if (ShellState == ssExtras) {
+        if (ExtrasMouseMove(shift, x, y)) RequestRedraw();
         return;
     }
     if (TitleMenu && TitleMenu->MouseMove(x, y)) RequestRedraw();
@@ -121,6 +146,8 @@ void TMainForm::FormMouseWheelUp(TShiftState, int, int, bool& handled) {
     handled = true;
 }
 
-void TMainForm::FormDblClick() {}
+void TMainForm::FormDblClick() {
+    if (SavePanel) SavePanel->DblClick();
+}
 
 void TMainForm::FormDeactivate() { Player->SetSkip(false); }

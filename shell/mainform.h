@@ -29,6 +29,7 @@ class TArcLoad;
 class TDIBBox;
 class TDIBUnit;
 class TMenuMan;
+class TSavePanel;
 class TScnSound;
 namespace plat {
 class Clock;
@@ -202,10 +203,26 @@ public:
     void CloseSettings();
 
     // ===== Save/load screen (savepanel.cpp) =================================
+    // Opens the screen over the state OpenSavePanel left; when a pack is
+    // missing it does not open and that state goes on.
     void OpenSaveScreen(bool saveMode);
 
     // ===== Extras screens (extras.cpp) ======================================
+    void OpenCgMode();
+    void LoadCgPage();
+    void OpenMusicRoom();
     void OpenRecollection();
+    void LoadRecollectionPage();
+    void MarkRecollectionItems(TMenuMan& menu);
+    void ExtrasTabClick(int index);
+    void ExtrasPageClick(int index);
+    void CgViewerNext();
+    bool ExtrasMouseDown(plat::MouseButton button, TShiftState shift, int x, int y);
+    bool ExtrasMouseMove(TShiftState shift, int x, int y);
+    void RecollectionEnded();
+    void CloseExtras();
+    void StaffRollStep();
+    void StaffRollDraw();
 
     // ===== Fields ============================================================
     std::unique_ptr<TDIBBox> Box;
@@ -256,6 +273,22 @@ public:
     std::string PendingFontName;
     bool FontChanged = false;
 
+    // ===== Fields: save/load screen (savepanel.cpp) =========================
+    std::unique_ptr<TSavePanel> SavePanel;
+
+    // ===== Fields: extras screens (extras.cpp) ==============================
+    int ExtrasMode = 0;  // 0 top menu, 1 CG gallery, 2 music room, 3 recollection
+    std::unique_ptr<TMenuMan> ExtrasMenu;
+    std::unique_ptr<TMenuMan> ExtrasPageMenu;  // the CG gallery's page only
+    int CgPage = 1;
+    std::vector<std::string> CgViewList;
+    int CgViewIndex = 0;
+    int RecollectionPage = 1;
+    int MusicRoomTrack = -1;
+    std::unique_ptr<TDIBUnit> StaffRollImage;  // 8-bit with its palette
+    std::uint32_t StaffRollStart = 0;
+    int StaffRollOffset = 0;
+
     // The application's side: the program is asked to end (a failed start),
     // or the form has closed.
     bool Terminated = false;
@@ -273,6 +306,13 @@ private:
     void stopMovieAndResume();
     bool smallDesktop() const { return DesktopWidth <= 800 || DesktopHeight <= 600; }
     void readDesktopSize();
+
+    // The extras screens' steps.
+    std::unique_ptr<TMenuMan> loadExtrasMenu(const std::string& pack, void (TMainForm::*click)(int));
+    void drawExtras();
+    void openCgViewer(const std::string& itemName);
+    void showCgViewEntry();
+    void startRecollectionScene(const std::string& itemName);
 
     plat::GameWindow* Window;
     TScnSound* Sound;

@@ -13,6 +13,7 @@
 #include "player/scnsound.h"
 #include "shell/layouts.h"
 #include "shell/mainform.h"
+#include "shell/savepanel.h"
 #include "shell/strings.h"
 
 using namespace shell_text;
@@ -189,6 +190,7 @@ void TMainForm::FormCreate() {
     NotReady = true;
     InFrame = false;
 
+    SavePanel = std::make_unique<TSavePanel>(*this);
     Store = Box->CreateSurface(kScreenWidth, kScreenHeight, "Store");
     if (WinMenu) WinMenu->SetEnabled(4, plat::fileExists("Saves\\TovanTrial20.Sav"));
 }
@@ -306,6 +308,9 @@ void TMainForm::FormDestroy() {
     StopMovie();
     Sound->Close();
     Clock->sleepMs(10);
+    SavePanel.reset();
+    ExtrasMenu.reset();
+    ExtrasPageMenu.reset();
     TitleMenu.reset();
     SysMenu.reset();
     SysMenuImage.reset();

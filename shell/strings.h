@@ -37,4 +37,22 @@ inline constexpr const char kToTitleDialogPack[] = "\x83^\x83\x43\x83g\x83\x8B\x
 inline constexpr const char kSettingsPicture[] = "SYS\x5C\x90\xDD\x92\xE8\x89\xE6\x96\xCA";  // SYS\設定画面
 inline constexpr const char kSettingsPack[] = "Data\x5C\x83R\x83\x93\x83t\x83\x42\x83O.mbf";  // Data\コンフィグ.mbf
 
+// --- save/load screen and extras screens ---
+inline constexpr const char kSlotEmpty[] = "\x81\x6D\x83\x5A\x81\x5B\x83\x75\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82\xB9\x82\xF1\x81\x6E";  // ［セーブされていません］
+inline constexpr const char kSavePageStem[] = "\x83\x74\x83\x40\x83\x43\x83\x8B\x50";  // ファイルP
+inline constexpr const char kMusicRoomPack[] = "Data\x5C\x89\xB9\x8A\x79\x8A\xD3\x8F\xDC.mbf";  // Data\音楽鑑賞.mbf
+inline constexpr const char kTabRecollection[] = "\x89\xF1\x91\x7A";  // 回想
+inline constexpr const char kTabTitle[] = "\x83\x5E\x83\x43\x83\x67\x83\x8B";  // タイトル
+inline constexpr const char kRecollectionPacks[5][16] = {
+    "\x89\xF1\x91\x7A\x31.mbf",          // 回想1.mbf
+    "\x89\xF1\x91\x7A\x32.mbf",          // 回想2.mbf
+    "\x89\xF1\x91\x7A\x50\x33.mbf",     // 回想P3.mbf
+    "\x89\xF1\x91\x7A\x50\x34.mbf",     // 回想P4.mbf
+    "\x89\xF1\x91\x7A\x50\x35.mbf",     // 回想P5.mbf
+};
+inline constexpr const char kSceneEntryA[] = "\x89\xF1\x91\x7A\x41";  // 回想A
+inline constexpr const char kSceneEntryB[] = "\x89\xF1\x91\x7A\x42";  // 回想B
+inline constexpr const char kSceneSeenA[] = "\x81\x7B\x89\xF1\x91\x7A\x41";  // ＋回想A
+inline constexpr const char kSceneSeenB[] = "\x81\x7B\x89\xF1\x91\x7A\x42";  // ＋回想B
+
 }  // namespace shell_text

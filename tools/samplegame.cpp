@@ -148,10 +148,11 @@ struct PackStyle {
 
 // A pack of buttons in pictures named by state letter and item name; items
 // take their indices in the order given. base: the pack's base picture
-// (the panel's background), or none.
+// (the panel's background), or none; parts: a pack holding pictures already.
 std::vector<std::uint8_t> buttonPack(Painter& paint, const std::vector<Button>& buttons, const RecordPicture* base,
-                                     const PackStyle& style = {}) {
-    MbfWriter pack;
+                                     const PackStyle& style = {}, MbfWriter* parts = nullptr) {
+    MbfWriter own;
+    MbfWriter& pack = parts != nullptr ? *parts : own;
     if (base != nullptr) pack.setBase(recordBC(*base));
     const auto add = [&](char letter, const Button& b, Colour inside, int textColour) {
         RecordPicture p = picture(b.w, b.h, 24, b.x, b.y);
@@ -292,11 +293,20 @@ void addMenus(MainArchiveWriter& arc, Painter& paint) {
         for (std::size_t i = 0; i < names.size(); ++i)
             buttons.push_back({names[i], 20 + static_cast<int>(i % 4) * 50, 440 + static_cast<int>(i / 4) * 36, 46,
                                32, nullptr, true, true});
-        arc.add("Data\\SaveMenu.mbf", buttonPack(paint, labelled(std::move(buttons)), nullptr));
+        MbfWriter menu;
+        for (const char* mode : {"SAVE", "LOAD"}) {
+            // The mode's title part above the buttons.
+            RecordPicture part = picture(196, 40, 24, 20, 390);
+            Painter::panel(part, {240, 240, 240}, {120, 60, 60});
+            paint.label(part, 10, 10, mode, 20, 15);
+            menu.add(std::string("P_") + mode, recordBC(part));
+        }
+        arc.add("Data\\SaveMenu.mbf", buttonPack(paint, labelled(std::move(buttons)), nullptr, {}, &menu));
+        // Each slot's canvas holds the thumbnail at (59, 10) and the two text layouts.
         for (int page = 1; page <= 12; ++page) {
             std::vector<Button> slots;
             for (int s = 0; s < 4; ++s)
-                slots.push_back({"SLOT" + std::to_string(s), 220, 20 + s * 100, 560, 92, nullptr});
+                slots.push_back({"SLOT" + std::to_string(s), 220, 10 + s * 146, 560, 140, nullptr, true});
             arc.add(std::string(kSavePagePrefix) + std::to_string(page) + ".mbf",
                     buttonPack(paint, labelled(std::move(slots)), nullptr));
         }
@@ -319,9 +329,22 @@ void addMenus(MainArchiveWriter& arc, Painter& paint) {
             gallery.add("N_" + b.name, recordBM(n));
         }
         arc.add("Data\\CGmode.mbf", gallery.build());
+        // A CG page: its background covers the screen from y 144; the items'
+        // normal pictures come first, so pack picture i is item i's place.
         for (int page = 1; page <= 9; ++page) {
-            std::vector<Button> items = {{"ev001", 200, 160, 160, 120, "ev001"}};
-            arc.add("Data\\CG_P" + std::to_string(page) + ".mbf", buttonPack(paint, items, nullptr));
+            const std::vector<Button> items = {{"ev001", 200, 180, 160, 120, "ev001"},
+                                               {"ev012,ab", 380, 180, 160, 120, "ev012"},
+                                               {"ev020", 560, 180, 160, 120, "ev020"}};
+            MbfWriter pack;
+            pack.setBase(recordBC(backdrop(paint, 800, 456, 0, 144, nullptr)));
+            for (const char letter : {'N', 'F'})
+                for (const Button& b : items) {
+                    RecordPicture p = picture(b.w, b.h, 24, b.x, b.y);
+                    Painter::panel(p, {240, 240, 240}, letter == 'N' ? Colour {60, 80, 140} : Colour {220, 150, 60});
+                    paint.label(p, 8, 8, b.label, 18, 15);
+                    pack.add(std::string(1, letter) + "_" + b.name, recordBM(p));
+                }
+            arc.add("Data\\CG_P" + std::to_string(page) + ".mbf", pack.build());
         }
         std::vector<std::string> music = tabs;
         for (int n = 1; n <= 13; ++n) {
@@ -333,7 +356,7 @@ void addMenus(MainArchiveWriter& arc, Painter& paint) {
         arc.add(kMusicRoomPack, buttonPack(paint, labelled(column(music, 20, 20, 120, 30, 4)), nullptr));
         for (const char* pack : {kRecollectionPack1, kRecollectionPack2}) {
             std::vector<std::string> scenes = tabs;
-            for (const char* n : {"NEXT", "PREV", "1", "2"}) scenes.emplace_back(n);
+            for (const char* n : {"NEXT", "PREV", "1", "2", "3"}) scenes.emplace_back(n);
             arc.add(pack, buttonPack(paint, labelled(column(scenes, 20, 20, 120, 36, 6)), nullptr));
         }
     }
@@ -480,6 +503,11 @@ std::vector<std::uint8_t> imageArchive(Painter& paint) {
         arc.add("CH\\mina", recordBM(girl));
     }
     arc.add("EV\\ev001", recordBC(screen({250, 170, 120}, {250, 120, 80}, "ev001")));
+    // An event picture with two variants, and one that the game never shows.
+    arc.add("EV\\ev012", recordBC(screen({120, 170, 250}, {80, 120, 250}, "ev012")));
+    arc.add("EV\\ev012_a", recordBC(screen({120, 250, 170}, {80, 250, 120}, "ev012_a")));
+    arc.add("EV\\ev012_b", recordBC(screen({250, 250, 120}, {250, 250, 80}, "ev012_b")));
+    arc.add("EV\\ev020", recordBC(screen({170, 120, 250}, {120, 80, 250}, "ev020")));
     return arc.build();
 }
 
@@ -609,6 +637,20 @@ std::vector<std::uint8_t> sampleMainRoad(std::uint32_t firstVoiceOffset, std::ui
     return s.build();
 }
 
+// A recollection scene: one line in the main message window, then the end.
+std::vector<std::uint8_t> recollectionScene(const std::string& name) {
+    ScriptWriter s;
+    s.record('G', RecordPayload().s16(0).s16(0).s16(0).cstr("BG\\room"));
+    s.record('~', RecordPayload().s16(17));
+    s.record('L', RecordPayload().cstr(shell_text::kLayoutEvent));
+    s.message(1);
+    s.record('%', RecordPayload().cstr(kSpeakerHaru).cstr(""));
+    s.text(name.c_str());
+    s.pageEnd();
+    s.system(0);
+    return s.build();
+}
+
 SampleGame buildSampleGame() {
     Painter paint;
     SampleGame game;
@@ -617,6 +659,15 @@ SampleGame buildSampleGame() {
         ArcWriter scenario;
         scenario.add(shell_text::kStartEntry,
                      sampleMainRoad(voices.offsets[0], voices.sizes[0], voices.offsets[1], voices.sizes[1]));
+        // Recollection scenes A1-A3 and B1-B3, each with the entry whose seen
+        // record enables it.
+        for (const auto& [entry, seen] : {std::pair {shell_text::kSceneEntryA, shell_text::kSceneSeenA},
+                                          std::pair {shell_text::kSceneEntryB, shell_text::kSceneSeenB}})
+            for (int n = 1; n <= 3; ++n) {
+                const std::string number = std::to_string(n);
+                scenario.add(entry + number, recollectionScene(entry + number));
+                scenario.add(seen + number, recollectionScene(entry + number));
+            }
         scenario.add("FlgTbl", std::vector<std::uint8_t>(1024, 0));
         scenario.add("RegTbl", std::vector<std::uint8_t>(1024, 0));
         game.Scenario = scenario.build();

@@ -3,6 +3,7 @@
 // the settings screen. Input goes through the form's own handlers.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "graphics/dibbox.h"
 #include "graphics/dibunit.h"
 #include "graphics/tmenuman.h"
+#include "platform/files.h"
 #include "shell_fixture.h"
 #include "tools/samplegame.h"
 
@@ -98,5 +100,19 @@ protected:
     plat::ManualClock movieClock;
     std::unique_ptr<TMainForm> form;
 };
+
+// The sample game in dir with one entry of the main archive renamed away
+// (the last letter of its name becomes 'Z'), so that looking it up fails.
+inline void writeSampleGameWithout(const std::string& dir, std::string_view entry) {
+    ASSERT_TRUE(tools::writeSampleGame(dir));
+    const std::string arc = dir + "/TovanTrial.ARC";
+    std::vector<std::uint8_t> bytes = plat::readWholeFile(arc);
+    const std::vector<std::uint8_t> name(entry.begin(), entry.end());
+    const auto at = std::search(bytes.begin(), bytes.end(), name.begin(), name.end());
+    ASSERT_NE(at, bytes.end()) << entry;
+    at[static_cast<std::ptrdiff_t>(name.size()) - 1] = 'Z';
+    plat::File out = plat::File::createReal(arc);
+    ASSERT_TRUE(out.write(bytes));
+}
 
 }  // namespace shelltest

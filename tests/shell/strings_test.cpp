@@ -45,6 +45,20 @@ TEST(ShellStrings, EveryConstantIsItsText) {
         {shell_text::kToTitleDialogPack, "タイトルダイアログ.mbf"},
         {shell_text::kSettingsPicture, "SYS\\設定画面"},
         {shell_text::kSettingsPack, "Data\\コンフィグ.mbf"},
+        {shell_text::kSlotEmpty, "［セーブされていません］"},
+        {shell_text::kSavePageStem, "ファイルP"},
+        {shell_text::kMusicRoomPack, "Data\\音楽鑑賞.mbf"},
+        {shell_text::kTabRecollection, "回想"},
+        {shell_text::kTabTitle, "タイトル"},
+        {shell_text::kRecollectionPacks[0], "回想1.mbf"},
+        {shell_text::kRecollectionPacks[1], "回想2.mbf"},
+        {shell_text::kRecollectionPacks[2], "回想P3.mbf"},
+        {shell_text::kRecollectionPacks[3], "回想P4.mbf"},
+        {shell_text::kRecollectionPacks[4], "回想P5.mbf"},
+        {shell_text::kSceneEntryA, "回想A"},
+        {shell_text::kSceneEntryB, "回想B"},
+        {shell_text::kSceneSeenA, "＋回想A"},
+        {shell_text::kSceneSeenB, "＋回想B"},
     };
     expectTexts(cases);
 }
