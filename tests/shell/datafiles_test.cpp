@@ -40,11 +40,11 @@ protected:
         }
     }
 
-    std::string expand(const TMainForm& form, const std::string& spec) const {
-        if (spec.empty()) return spec;
-        const std::size_t colon = spec.find(':');
-        const std::string where = spec.substr(0, colon);
-        const std::string name = spec.substr(colon + 1);
+    std::string expand(const TMainForm& form, const std::string& expected) const {
+        if (expected.empty()) return expected;
+        const std::size_t colon = expected.find(':');
+        const std::string where = expected.substr(0, colon);
+        const std::string name = expected.substr(colon + 1);
         if (where == "base") return form.BaseDir + name;
         if (where == "disc1") return disc1.path() + "/" + name;
         if (where == "disc2") return disc2.path() + "/" + name;
