@@ -16,14 +16,14 @@
 namespace {
 
 // Virtual-key codes the player reacts to.
-constexpr int kKeyReturn = 13;
-constexpr int kKeyControl = 17;
-constexpr int kKeySpace = 32;
-constexpr int kKeyUp = 38;
-constexpr int kKeyDown = 40;
-constexpr int kKeyPad0 = 96;
-constexpr int kKeyPad2 = 98;
-constexpr int kKeyPad8 = 104;
+constexpr int kKeyReturn = plat::vk::Return;
+constexpr int kKeyControl = plat::vk::Control;
+constexpr int kKeySpace = plat::vk::Space;
+constexpr int kKeyUp = plat::vk::Up;
+constexpr int kKeyDown = plat::vk::Down;
+constexpr int kKeyPad0 = plat::vk::Numpad0;
+constexpr int kKeyPad2 = plat::vk::Numpad0 + 2;
+constexpr int kKeyPad8 = plat::vk::Numpad0 + 8;
 
 // A record chain that never reaches a stopping record would keep one tick
 // dispatching for ever; past this many passes the tick ends and the chain
