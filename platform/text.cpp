@@ -177,4 +177,11 @@ std::string_view prefixAtCharBoundary(std::string_view s, std::size_t maxBytes) 
     return s.substr(0, end);
 }
 
+std::string numberedName(std::string_view prefix, int n, std::string_view suffix) {
+    std::string name(prefix);
+    name += std::to_string(n);
+    name += suffix;
+    return name;
+}
+
 }  // namespace plat

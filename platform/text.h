@@ -38,6 +38,10 @@ std::size_t lastSeparator(std::string_view s, std::string_view separators);
 // double-byte character.
 std::string_view prefixAtCharBoundary(std::string_view s, std::size_t maxBytes);
 
+// prefix, the decimal number n, then suffix ("P" 3 -> "P3"); built by
+// appending, which keeps GCC 12's false -Wrestrict of literal + string away.
+std::string numberedName(std::string_view prefix, int n, std::string_view suffix = {});
+
 // Conversions through iconv; nullopt when the input is not valid in its encoding.
 std::optional<std::string> cp932ToUtf8(std::string_view cp932);
 std::optional<std::string> utf8ToCp932(std::string_view utf8);

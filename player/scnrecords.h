@@ -4,6 +4,7 @@
 // all-zero record a reset leaves.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -103,9 +104,9 @@ std::string FieldText(const std::array<char, N>& field) {
 // NUL fit; the rest of the field is zeroed.
 template <std::size_t N>
 void SetFieldText(std::array<char, N>& field, std::string_view text) {
-    const std::size_t n = plat::prefixAtCharBoundary(text, N - 1).size();
+    const std::string_view cut = plat::prefixAtCharBoundary(text, N - 1);
     field.fill(0);
-    for (std::size_t i = 0; i < n; ++i) field[i] = text[i];
+    std::copy_n(cut.data(), std::min(cut.size(), N - 1), field.data());
 }
 
 // True when the field holds a NUL.

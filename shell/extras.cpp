@@ -44,7 +44,7 @@ int numberAfterFirst(const std::string& name, std::size_t count) {
     return name.size() < 2 ? 0 : numberOf(std::string_view(name).substr(1, count));
 }
 
-std::string cgPagePack(int page) { return "Data\\CG_P" + std::to_string(page) + ".mbf"; }
+std::string cgPagePack(int page) { return plat::numberedName("Data\\CG_P", page, ".mbf"); }
 
 std::string trackItem(int track) {
     char name[8];
@@ -123,7 +123,7 @@ void TMainForm::LoadCgPage() {
     if (!page) return;
     ExtrasPageMenu = std::move(page);
     if (ExtrasMenu) {
-        for (int n = 1; n <= kCgPages; ++n) check(*ExtrasMenu, "P" + std::to_string(n), n == CgPage);
+        for (int n = 1; n <= kCgPages; ++n) check(*ExtrasMenu, plat::numberedName("P", n), n == CgPage);
         check(*ExtrasMenu, "CG", true);
     }
     if (ExtrasPageMenu) {

@@ -11,6 +11,7 @@
 #include "graphics/dibunit.h"
 #include "graphics/tmenuman.h"
 #include "graphics/txtlayout.h"
+#include "platform/text.h"
 #include "platform/files.h"
 #include "shell/mainform.h"
 #include "shell/strings.h"
@@ -216,7 +217,7 @@ void TSavePanel::MenuSelect(int index) {
         Form.SavePanelClosed();
     } else if (name.size() >= 2 && name[0] == 'P') {
         for (int p = 0; p < kPages; ++p) {
-            if (name != "P" + std::to_string(p + 1)) continue;
+            if (name != plat::numberedName("P", p + 1)) continue;
             Page = p;
             ShowPage();
             break;

@@ -233,7 +233,10 @@ std::optional<std::string> decodeForm(const Form& f, std::span<const std::uint8_
     for (char type : f.fields) {
         const std::size_t left = payload.size() - at;
         if (type == '*') {
-            if (left > 0) line += " " + hexField(payload.subspan(at));
+            if (left > 0) {
+                line += ' ';
+                line += hexField(payload.subspan(at));
+            }
             at = payload.size();
             break;
         }
@@ -242,7 +245,8 @@ std::optional<std::string> decodeForm(const Form& f, std::span<const std::uint8_
             std::size_t end = at;
             while (end < payload.size() && payload[end] != 0) ++end;
             if (end == payload.size()) return std::nullopt;
-            line += " " + quote(std::string_view(reinterpret_cast<const char*>(payload.data() + at), end - at));
+            line += ' ';
+            line += quote(std::string_view(reinterpret_cast<const char*>(payload.data() + at), end - at));
             at = end + 1;
         } else if (type == 'c') {
             if (left < 1) return std::nullopt;
@@ -252,17 +256,20 @@ std::optional<std::string> decodeForm(const Form& f, std::span<const std::uint8_
             line += c;
         } else if (type == 'b') {
             if (left < 1) return std::nullopt;
-            line += " " + std::to_string(payload[at++]);
+            line += ' ';
+            line += std::to_string(payload[at++]);
         } else if (type == 'w') {
             if (left < 2) return std::nullopt;
             const auto v = static_cast<std::int16_t>(payload[at] | (payload[at + 1] << 8));
-            line += " " + std::to_string(v);
+            line += ' ';
+            line += std::to_string(v);
             at += 2;
         } else if (type == 'd') {
             if (left < 4) return std::nullopt;
             std::uint32_t v = 0;
             for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(payload[at + i]) << (8 * i);
-            line += " " + std::to_string(v);
+            line += ' ';
+            line += std::to_string(v);
             at += 4;
         }
     }
@@ -318,7 +325,10 @@ std::string disassembleScript(std::span<const std::uint8_t> script) {
             char buf[16];
             std::snprintf(buf, sizeof buf, "rec 0x%02X", kind);
             line = buf;
-            if (!payload.empty()) *line += " " + hexField(payload);
+            if (!payload.empty()) {
+                *line += ' ';
+                *line += hexField(payload);
+            }
         }
         out += *line + "\n";
         at += len;

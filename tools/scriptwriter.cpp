@@ -37,12 +37,19 @@ RecordPayload& RecordPayload::bytes(std::initializer_list<std::uint8_t> data) {
     return *this;
 }
 
+std::vector<std::uint8_t> recordBytes(std::uint8_t kind, const RecordPayload& payload) {
+    const std::size_t n = std::min<std::size_t>(payload.data().size(), 253);
+    std::vector<std::uint8_t> out(n + 2);
+    out[0] = static_cast<std::uint8_t>(n + 2);
+    out[1] = kind;
+    std::copy_n(payload.data().begin(), n, out.begin() + 2);
+    return out;
+}
+
 int ScriptWriter::record(std::uint8_t kind, const RecordPayload& payload) {
     const int at = size();
-    const std::size_t n = std::min<std::size_t>(payload.data().size(), 253);
-    data_.push_back(static_cast<std::uint8_t>(n + 2));
-    data_.push_back(kind);
-    data_.insert(data_.end(), payload.data().begin(), payload.data().begin() + static_cast<std::ptrdiff_t>(n));
+    const auto rec = recordBytes(kind, payload);
+    data_.insert(data_.end(), rec.begin(), rec.end());
     return at;
 }
 

@@ -29,6 +29,10 @@ private:
     std::vector<std::uint8_t> data_;
 };
 
+// One record on its own: [length][kind][payload] (no end byte); the length
+// byte is 2 + the payload's size, the payload cut to 253 bytes.
+std::vector<std::uint8_t> recordBytes(std::uint8_t kind, const RecordPayload& payload = {});
+
 class ScriptWriter {
 public:
     // Appends a record; the length byte is 2 + the payload's size, cut to 255

@@ -10,9 +10,7 @@ using playertest::PlayerFixture;
 class SoundCommands : public PlayerFixture {
 protected:
     static std::vector<std::uint8_t> record(char kind, const tools::RecordPayload& payload) {
-        std::vector<std::uint8_t> r {static_cast<std::uint8_t>(2 + payload.data().size()), static_cast<std::uint8_t>(kind)};
-        r.insert(r.end(), payload.data().begin(), payload.data().end());
-        return r;
+        return tools::recordBytes(static_cast<std::uint8_t>(kind), payload);
     }
     static std::vector<std::uint8_t> voice(std::uint8_t id, std::uint8_t mode, std::uint32_t size, std::uint32_t offset) {
         return record('#', tools::RecordPayload().u32(7).u32(0).u8(id).u8(0).u8(mode).u8(0).u32(size).u32(offset));

@@ -72,9 +72,7 @@ protected:
     }
 
     static std::vector<std::uint8_t> record(std::uint8_t kind, const tools::RecordPayload& payload) {
-        std::vector<std::uint8_t> r {static_cast<std::uint8_t>(2 + payload.data().size()), kind};
-        r.insert(r.end(), payload.data().begin(), payload.data().end());
-        return r;
+        return tools::recordBytes(kind, payload);
     }
     static std::vector<std::uint8_t> textRecord(std::string_view text) {
         return record(0x09, tools::RecordPayload().cstr(text));
