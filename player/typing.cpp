@@ -557,7 +557,9 @@ void TScnPlay::RedrawWindows() {
                 at += rec[0];
                 TextRecord.fill(0);
                 std::memcpy(TextRecord.data(), rec, rec[0]);
-                Box->BeginText(l, l->Line, reinterpret_cast<const char*>(TextRecord.data() + 2));
+                // Each stored record was typed on a row of its own; a line that
+                // ended in a click wait does not move the row when drawn again.
+                Box->BeginText(l, j, reinterpret_cast<const char*>(TextRecord.data() + 2));
                 DrawStoredLine(l);
             }
         }
