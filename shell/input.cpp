@@ -121,6 +121,7 @@ void TMainForm::FormMouseWheelUp(TShiftState, int, int, bool& handled) {
     handled = true;
 }
 
+// Double clicks go to the save/load screen alone, which comes with that screen.
 void TMainForm::FormDblClick() {}
 
 void TMainForm::FormDeactivate() { Player->SetSkip(false); }
