@@ -1,5 +1,5 @@
-// The sample game through the real player: it starts on its own, types its
-// first line, takes a choice by click and ends back at the title.
+// The sample game through the real player: it starts from its title menu,
+// types its first line, takes a choice by click and ends back at the title.
 #include "graphics/dibbox.h"
 #include "shell/strings.h"
 #include "shell_fixture.h"
@@ -31,11 +31,21 @@ protected:
         return done();
     }
 
+    // Waits for the title menu and presses its start button (at 400, 352 in
+    // the sample's title pack); false when the menu never came up.
+    bool startFromTheTitle() {
+        if (!playUntil([&] { return form->ShellState == ssTitle && form->SubState == 3; }, false)) return false;
+        form->FormMouseMove(TShiftState {}, 400, 352);
+        form->FormMouseDown(plat::MouseButton::Left, TShiftState {}, 400, 352);
+        return form->ShellState == ssPlaying;
+    }
+
     std::unique_ptr<TMainForm> form;
 };
 
 TEST_F(SampleGame, TheFirstLineIsTypedInTheMessageWindow) {
     TScnPlay& p = *form->Player;
+    ASSERT_TRUE(startFromTheTitle());
     ASSERT_TRUE(playUntil([&] { return p.State == ssPageWait; }, false));
     EXPECT_EQ(form->ShellState, ssPlaying);
     EXPECT_EQ(p.GetCurrentWindowName(), shell_text::kLayoutEvent);
@@ -54,6 +64,7 @@ TEST_F(SampleGame, TheFirstLineIsTypedInTheMessageWindow) {
 
 TEST_F(SampleGame, AChoiceByClickSetsTheFlagAndTheRoadEndsAtTheTitle) {
     TScnPlay& p = *form->Player;
+    ASSERT_TRUE(startFromTheTitle());
     ASSERT_TRUE(playUntil([&] { return p.State == ssMenuWait && p.Choices.size() == 2; }, true));
     // Click the first choice (the garden).
     const tagSBUTTON& garden = *p.Choices.front();
