@@ -23,15 +23,24 @@ void dropQueuedPresses() {
     SDL_FlushEvent(SDL_MOUSEWHEEL);
 }
 
+// A headless run (the dummy video driver) shows no box: SDL would still
+// open one on an X server it finds, and a test would wait for it forever.
+bool headless() {
+    const char* driver = SDL_getenv("SDL_VIDEODRIVER");
+    return driver != nullptr && SDL_strcasecmp(driver, "dummy") == 0;
+}
+
 class SdlDialogs : public Dialogs {
 public:
     void showMessage(std::string_view text) override {
+        if (headless()) return;
         const std::string body = toUtf8OrRaw(text);
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "", body.c_str(), nullptr);
         dropQueuedPresses();
     }
 
     Answer askOkCancel(std::string_view title, std::string_view text) override {
+        if (headless()) return Answer::Cancel;
         const std::string caption = toUtf8OrRaw(title);
         const std::string body = toUtf8OrRaw(text);
         const SDL_MessageBoxButtonData buttons[] = {
