@@ -24,6 +24,7 @@ int TMainForm::ScriptCommand(const char* text) {
     return 0;
 }
 
+// A page end needs nothing of the shell; the slot is bound so the player reports it.
 void TMainForm::PageEndHook() {}
 
 bool TMainForm::SkipReadCancelledHook() { return true; }

@@ -134,6 +134,7 @@ void TMainForm::FormMouseUp(plat::MouseButton button, TShiftState shift, int x, 
     if (ShellState != ssSettings) Player->MouseUp(playerButton(button), shift, x, y);
 }
 
+// Leaves the wheel unhandled, so the directional wheel events below follow.
 void TMainForm::FormMouseWheel(TShiftState, int, int, int, bool&) {}
 
 void TMainForm::FormMouseWheelDown(TShiftState, int, int, bool& handled) {

@@ -292,6 +292,7 @@ void TMainForm::FormClose() {
     SaveDone();
 }
 
+// Nothing is kept on closing: the settings live in memory only.
 void TMainForm::SaveDone() {}
 
 void TMainForm::Close() {

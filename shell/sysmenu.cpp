@@ -315,6 +315,7 @@ void TMainForm::JumpToEndItemClick() { Player->HighSkip = true; }
 
 void TMainForm::HighSkipItemClick() { Player->HighSkip = true; }
 
+// The scene-select item has no action in this game.
 void TMainForm::ScnSelItemClick() {}
 
 void TMainForm::SlowMsgItemClick(TActionItem& item) {
