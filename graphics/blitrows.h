@@ -59,7 +59,7 @@ inline Area clipped(const TDIBBox& box, TDIBUnit* dst, TDIBUnit* src) {
 }
 
 // Runs of neighbouring source pixels at least this long are copied whole.
-constexpr int kLongRun = 8;
+constexpr int kLongRun = 4;
 
 // One scaled row: pixel k of `bytes` bytes (3 or 4) comes from in + offsets[k]
 // to out + k x bytes; runs[k] counts the neighbouring source pixels from k on.
