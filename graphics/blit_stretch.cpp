@@ -18,8 +18,6 @@ inline long long nearest(long long i, long long srcLength, long long destLength)
 
 // Columns are handled in chunks whose source offsets fit on the stack.
 constexpr int kChunk = 1024;
-// Runs of neighbouring source pixels at least this long are copied whole.
-constexpr int kLongRun = 8;
 
 }  // namespace
 
@@ -65,6 +63,10 @@ void TDIBBox::StretchBlt(TDIBUnit* dst, int dx, int dy, int dw, int dh, TDIBUnit
             runs[at] = k + 1 < count && offsets[at + 1] == offsets[at] + srcBpp ? runs[at + 1] + 1 : 1;
         }
         const std::size_t rowBytes = static_cast<std::size_t>(count) * static_cast<std::size_t>(dstBpp);
+        // Pixels before wideEnd may move four bytes: a next pixel follows and
+        // the source's fourth byte lies inside its row (offsets only grow).
+        int wideEnd = 0;
+        while (wideEnd + 1 < count && offsets[static_cast<std::size_t>(wideEnd)] + 4 <= src->Stride) ++wideEnd;
         const std::uint8_t* previousOut = nullptr;
         long long previousRow = -1;
         for (long long j = top; j < bottom; ++j) {
@@ -77,27 +79,9 @@ void TDIBBox::StretchBlt(TDIBUnit* dst, int dx, int dy, int dw, int dh, TDIBUnit
             }
             const std::uint8_t* in = PixelAddress(src, 0, static_cast<int>(r));
             if (pixelBytes == 3 && dstBpp == 3) {
-                // Long runs of neighbouring source pixels move whole; single
-                // pixels as four-byte moves whose fourth byte the next pixel
-                // overwrites, while the source's fourth byte lies inside its row.
-                int k = 0;
-                while (k < count) {
-                    const auto at = static_cast<std::size_t>(k);
-                    std::uint8_t* to = out + static_cast<std::ptrdiff_t>(k) * 3;
-                    if (runs[at] >= kLongRun) {
-                        std::memcpy(to, in + offsets[at], static_cast<std::size_t>(runs[at]) * 3);
-                        k += runs[at];
-                    } else {
-                        if (k + 1 < count && offsets[at] + 4 <= src->Stride)
-                            std::memcpy(to, in + offsets[at], 4);
-                        else
-                            std::memcpy(to, in + offsets[at], 3);
-                        ++k;
-                    }
-                }
+                blitrows::gatherRow(out, in, offsets.data(), runs.data(), count, 3, wideEnd);
             } else if (pixelBytes == 4) {
-                for (int k = 0; k < count; ++k)
-                    std::memcpy(out + static_cast<std::ptrdiff_t>(k) * 4, in + offsets[static_cast<std::size_t>(k)], 4);
+                blitrows::gatherRow(out, in, offsets.data(), runs.data(), count, 4, 0);
             } else {
                 for (int k = 0; k < count; ++k)
                     std::memcpy(out + static_cast<std::ptrdiff_t>(k) * dstBpp, in + offsets[static_cast<std::size_t>(k)], 3);

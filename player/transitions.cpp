@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "graphics/blitrows.h"
 #include "graphics/dibbox.h"
 #include "graphics/pixelrows.h"
 #include "graphics/pixelrows_simd.h"
@@ -249,21 +250,8 @@ void TScnPlay::drawZoomedTop(bool aboutScreenCentre) {
         const long long sourceRow = std::min<long long>((j + 1) * top->Height / height, top->Height - 1);
         if (sourceRow != sampledRow) {
             const std::uint8_t* in = top->ScanLine(static_cast<int>(sourceRow));
-            std::uint8_t* out = ZoomRow.data();
-            // Runs of neighbouring source pixels move whole.
-            for (std::size_t k = 0; k < ZoomColumns.size();) {
-                const auto run = static_cast<std::size_t>(ZoomRuns[k]);
-                if (run >= 8) {
-                    std::memcpy(out + k * srcBpp, in + ZoomColumns[k], run * srcBpp);
-                    k += run;
-                } else if (srcBpp == 4) {
-                    std::memcpy(out + k * 4, in + ZoomColumns[k], 4);
-                    ++k;
-                } else {
-                    std::memcpy(out + k * 3, in + ZoomColumns[k], 3);
-                    ++k;
-                }
-            }
+            // 3-byte pixels move three bytes each: ZoomRow holds no byte past them.
+            blitrows::gatherRow(ZoomRow.data(), in, ZoomColumns.data(), ZoomRuns.data(), count, srcBpp, 0);
             sampledRow = sourceRow;
         }
         std::uint8_t* dst = Box->PixelAddress(back, static_cast<int>(x + k0), static_cast<int>(y + j));
