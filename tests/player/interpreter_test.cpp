@@ -371,6 +371,18 @@ TEST_F(Interpreter, FlowOfEachKindAndTheFastSkip) {
     }
 }
 
+TEST_F(Interpreter, FastSkipTakesEveryTransitionAsNumberZero) {
+    script("A", "trans 27\ntrans 5\n");
+    start("A");
+    player->HighSkip = true;
+    player->RunCommands();
+    EXPECT_EQ(player->EffectNumber, 0);
+    player->HighSkip = false;
+    player->State = ssRun;
+    player->RunCommands();
+    EXPECT_EQ(player->EffectNumber, 5);
+}
+
 TEST_F(Interpreter, ChapterTitleAndEvents) {
     script("A", "chapter \"\\x91\\xE6\\x88\\xEA\\x8F\\xCD\"\nevent -3\nrec 0x01\nwait 1\n");
     start("A");
@@ -427,6 +439,35 @@ TEST_F(MessageRecords, ReadMarkPerMessage) {
     }
     // The last case, a large id alone, set no bit at all.
     EXPECT_EQ(std::count(player->ReadBits.begin(), player->ReadBits.end(), 0), 8192);
+}
+
+TEST_F(MessageRecords, AnUnreadMessageEndsReadOnlySkip) {
+    struct Case {
+        bool read;
+        bool readOnlySkip;
+        bool skipRead;
+        bool skipAfter;
+    };
+    const Case cases[] = {
+        {false, true, true, false},  // unread, both settings on: skip stops here
+        {true, true, true, true},    // read before: skip goes on
+        {false, false, true, true},
+        {false, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.read << c.readOnlySkip << c.skipRead);
+        scenario = tools::ArcWriter();
+        script("A", "msg 9\nwait 1\n");
+        start("A");
+        player->ReadBits.fill(0);
+        if (c.read) player->ReadBits[1] = 1 << 1;  // message 9
+        player->ReadOnlySkip = c.readOnlySkip;
+        player->SkipRead = c.skipRead;
+        player->SkipOn = true;
+        player->RunCommands();
+        EXPECT_EQ(player->SkipOn, c.skipAfter);
+        EXPECT_EQ(player->ReadBits[1] & (1 << 1), 1 << 1);  // read now, whatever it was
+    }
 }
 
 TEST_F(MessageRecords, NovelModeKeepsTheLineCount) {
