@@ -299,14 +299,6 @@ void TScnPlay::FocusChoice(tagSBUTTON* b) {
     PlayInterfaceSound("focus");
     FocusedChoice = b;
     switch (b->Kind) {
-    case bkText:
-        Box->AlphaBltOver(nullptr, WorkSurface, b->FocusImage.get(), b->X, b->Y);
-        NeedRedraw = true;
-        break;
-    case bkObject:
-        if (b->Bal != nullptr) Box->DrawGroup(nullptr, *b->Bal, 1, b->X, b->Y);
-        NeedRedraw = true;
-        break;
     case bkAnimation:
         if (b->Anim) restartSequence(*b->Anim, kSeqFocused);
         break;
@@ -314,26 +306,30 @@ void TScnPlay::FocusChoice(tagSBUTTON* b) {
         setRegisterFromButton(*b);
         b->Left = b->Right;  // the part under the pointer; the group stays in Group
         break;
-    case bkBitmap: drawBitmapLook(*b, kImageFocused); break;
-    default: break;
+    default: drawStillLook(*b, true); break;
     }
 }
 
 void TScnPlay::DrawChoiceNormal(tagSBUTTON* b) {
     if (b == nullptr || Box == nullptr) return;
-    switch (b->Kind) {
+    if (b->Kind == bkAnimation) {
+        if (b->Anim && b->Anim->SequenceIndex != kSeqNormal) restartSequence(*b->Anim, kSeqNormal);
+        return;
+    }
+    if (b->Kind != bkRegister) drawStillLook(*b, false);
+}
+
+void TScnPlay::drawStillLook(const tagSBUTTON& b, bool focused) {
+    switch (b.Kind) {
     case bkText:
-        Box->AlphaBltOver(nullptr, WorkSurface, b->NormalImage.get(), b->X, b->Y);
+        Box->AlphaBltOver(nullptr, WorkSurface, focused ? b.FocusImage.get() : b.NormalImage.get(), b.X, b.Y);
         NeedRedraw = true;
         break;
     case bkObject:
-        if (b->Bal != nullptr) Box->DrawGroup(nullptr, *b->Bal, 0, b->X, b->Y);
+        if (b.Bal != nullptr) Box->DrawGroup(nullptr, *b.Bal, focused ? 1 : 0, b.X, b.Y);
         NeedRedraw = true;
         break;
-    case bkAnimation:
-        if (b->Anim && b->Anim->SequenceIndex != kSeqNormal) restartSequence(*b->Anim, kSeqNormal);
-        break;
-    case bkBitmap: drawBitmapLook(*b, kImageNormal); break;
+    case bkBitmap: drawBitmapLook(b, focused ? kImageFocused : kImageNormal); break;
     default: break;
     }
 }

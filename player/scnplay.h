@@ -721,6 +721,8 @@ private:
     void eraseTextButton(const tagSBUTTON& b);
     // The button's bitmap look: image index of its pack, drawn over the saved backdrop.
     void drawBitmapLook(const tagSBUTTON& b, int image);
+    // The still looks (text, object, bitmap) of a button, normal or focused.
+    void drawStillLook(const tagSBUTTON& b, bool focused);
     void setRegisterFromButton(const tagSBUTTON& b);
 
     // ===== Helpers: pictures ================================================
