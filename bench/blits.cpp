@@ -158,6 +158,17 @@ void BM_Mosaic(benchmark::State& state) {
 }
 FRAME_BENCHMARK(BM_Mosaic);
 
+// The smallest blocks: every other pixel of every other row is a block's own.
+void BM_MosaicTwo(benchmark::State& state) {
+    Scene& s = scene();
+    for (auto _ : state) {
+        s.box.Mosaic(s.box.BackBuffer.get(), s.picture, 2);
+        benchmark::ClobberMemory();
+    }
+    setBytes(state);
+}
+FRAME_BENCHMARK(BM_MosaicTwo);
+
 void BM_Darken(benchmark::State& state) {
     Scene& s = scene();
     for (auto _ : state) {

@@ -1,12 +1,13 @@
 // The stretching blit: a nearest-neighbour scale of a source area over a
 // destination area, with the source area placed as a bottom-up bitmap counts it.
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "graphics/blitrows.h"
 #include "graphics/dibbox.h"
+#include "graphics/rowgather.h"
 
 namespace {
 
@@ -15,9 +16,6 @@ namespace {
 inline long long nearest(long long i, long long srcLength, long long destLength) {
     return (2 * i + 1) * srcLength / (2 * destLength);
 }
-
-// Columns are handled in chunks whose source offsets fit on the stack.
-constexpr int kChunk = 1024;
 
 }  // namespace
 
@@ -51,43 +49,34 @@ void TDIBBox::StretchBlt(TDIBUnit* dst, int dx, int dy, int dw, int dh, TDIBUnit
     const int dstBpp = dst->BytesPerPixel;
     const int srcBpp = src->BytesPerPixel;
     // 4 to 4 copies alpha too; every other pairing the three colour bytes.
-    const std::size_t pixelBytes = dstBpp == 4 && srcBpp == 4 ? 4 : 3;
-    std::array<int, kChunk> offsets {};
-    std::array<int, kChunk> runs {};
-    for (long long c0 = first; c0 < last; c0 += kChunk) {
-        const int count = static_cast<int>(std::min<long long>(kChunk, last - c0));
-        for (int k = 0; k < count; ++k) offsets[static_cast<std::size_t>(k)] = static_cast<int>(column(c0 + k)) * srcBpp;
-        // runs[k]: how many pixels from k on read neighbouring source pixels.
-        for (int k = count - 1; k >= 0; --k) {
-            const auto at = static_cast<std::size_t>(k);
-            runs[at] = k + 1 < count && offsets[at + 1] == offsets[at] + srcBpp ? runs[at + 1] + 1 : 1;
+    const int pixelBytes = dstBpp == 4 && srcBpp == 4 ? 4 : 3;
+    const int count = static_cast<int>(last - first);
+    std::vector<int> offsets(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k) offsets[static_cast<std::size_t>(k)] = static_cast<int>(column(first + k)) * srcBpp;
+    // Packed destination pixels take a gathered row; 3 bytes into 4-byte
+    // pixels go one by one.
+    const bool packed = pixelBytes == dstBpp;
+    RowGather gather;
+    if (packed) gather.plan(offsets, pixelBytes, src->Stride);
+    const std::size_t rowBytes = static_cast<std::size_t>(count) * static_cast<std::size_t>(dstBpp);
+    const std::uint8_t* previousOut = nullptr;
+    long long previousRow = -1;
+    for (long long j = top; j < bottom; ++j) {
+        std::uint8_t* out = PixelAddress(dst, x0, static_cast<int>(dy + j));
+        const long long r = row(j);
+        if (r == previousRow && packed) {
+            // A source row that several destination rows share is scaled once.
+            std::memcpy(out, previousOut, rowBytes);
+            continue;
         }
-        const std::size_t rowBytes = static_cast<std::size_t>(count) * static_cast<std::size_t>(dstBpp);
-        // Pixels before wideEnd may move four bytes: a next pixel follows and
-        // the source's fourth byte lies inside its row (offsets only grow).
-        int wideEnd = 0;
-        while (wideEnd + 1 < count && offsets[static_cast<std::size_t>(wideEnd)] + 4 <= src->Stride) ++wideEnd;
-        const std::uint8_t* previousOut = nullptr;
-        long long previousRow = -1;
-        for (long long j = top; j < bottom; ++j) {
-            std::uint8_t* out = PixelAddress(dst, static_cast<int>(dx + c0), static_cast<int>(dy + j));
-            const long long r = row(j);
-            if (r == previousRow && pixelBytes == static_cast<std::size_t>(dstBpp)) {
-                // A source row that several destination rows share is scaled once.
-                std::memcpy(out, previousOut, rowBytes);
-                continue;
-            }
-            const std::uint8_t* in = PixelAddress(src, 0, static_cast<int>(r));
-            if (pixelBytes == 3 && dstBpp == 3) {
-                blitrows::gatherRow(out, in, offsets.data(), runs.data(), count, 3, wideEnd);
-            } else if (pixelBytes == 4) {
-                blitrows::gatherRow(out, in, offsets.data(), runs.data(), count, 4, 0);
-            } else {
-                for (int k = 0; k < count; ++k)
-                    std::memcpy(out + static_cast<std::ptrdiff_t>(k) * dstBpp, in + offsets[static_cast<std::size_t>(k)], 3);
-            }
-            previousOut = out;
-            previousRow = r;
+        const std::uint8_t* in = PixelAddress(src, 0, static_cast<int>(r));
+        if (packed) {
+            gather.run(out, in);
+        } else {
+            for (int k = 0; k < count; ++k)
+                std::memcpy(out + static_cast<std::ptrdiff_t>(k) * dstBpp, in + offsets[static_cast<std::size_t>(k)], 3);
         }
+        previousOut = out;
+        previousRow = r;
     }
 }

@@ -58,35 +58,4 @@ inline Area clipped(const TDIBBox& box, TDIBUnit* dst, TDIBUnit* src) {
     return a;
 }
 
-// Runs of neighbouring source pixels at least this long are copied whole.
-constexpr int kLongRun = 4;
-
-// One scaled row: pixel k of `bytes` bytes (3 or 4) comes from in + offsets[k]
-// to out + k x bytes; runs[k] counts the neighbouring source pixels from k on.
-// Long runs move whole; single 3-byte pixels below wideEnd move as four bytes
-// whose fourth byte the next pixel overwrites (the caller makes sure that the
-// fourth source byte lies inside its row and a next pixel follows).
-inline void gatherRow(std::uint8_t* out, const std::uint8_t* in, const int* offsets, const int* runs, int count,
-                      int bytes, int wideEnd) {
-    int k = 0;
-    while (k < count) {
-        if (runs[k] >= kLongRun) {
-            std::memcpy(out + static_cast<std::ptrdiff_t>(k) * bytes, in + offsets[k],
-                        static_cast<std::size_t>(runs[k]) * static_cast<std::size_t>(bytes));
-            k += runs[k];
-            continue;
-        }
-        // The single pixels up to the next long run.
-        int end = k + 1;
-        while (end < count && runs[end] < kLongRun) ++end;
-        if (bytes == 4) {
-            for (; k < end; ++k) std::memcpy(out + static_cast<std::ptrdiff_t>(k) * 4, in + offsets[k], 4);
-            continue;
-        }
-        const int wide = end < wideEnd ? end : wideEnd;
-        for (; k < wide; ++k) std::memcpy(out + static_cast<std::ptrdiff_t>(k) * 3, in + offsets[k], 4);
-        for (; k < end; ++k) std::memcpy(out + static_cast<std::ptrdiff_t>(k) * 3, in + offsets[k], 3);
-    }
-}
-
 }  // namespace blitrows

@@ -1,9 +1,11 @@
 // Whole-surface effect primitives: mosaic, row rotation, inversion, fill and masked copy.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "graphics/blitrows.h"
 #include "graphics/dibbox.h"
+#include "graphics/rowgather.h"
 
 namespace {
 
@@ -22,14 +24,24 @@ void TDIBBox::Mosaic(TDIBUnit* dst, TDIBUnit* src, int n) {
     const int bpp = dst->BytesPerPixel;
     const int width = dst->Width;
     const std::size_t rowBytes = static_cast<std::size_t>(width) * bpp;
+    // Each pixel of a block row takes its block's left pixel; the first
+    // column block is n / 2 + 1 wide, the others n.
+    std::vector<int> lefts(static_cast<std::size_t>(width));
+    for (int left = 0; left < width;) {
+        const int right = std::min(width, left == 0 ? n / 2 + 1 : left + n);
+        for (int x = left; x < right; ++x) lefts[static_cast<std::size_t>(x)] = left * bpp;
+        left = right;
+    }
+    // Packed pixels gather the block row whole; 4-byte ones keep their alpha.
+    RowGather gather;
+    if (bpp == 3) gather.plan(lefts, 3, src->Stride);
     for (int top = 0; top < dst->Height; top += n) {
         const std::uint8_t* from = PixelAddress(src, 0, top);
         std::uint8_t* first = PixelAddress(dst, 0, top);
-        // The first column block is n / 2 + 1 wide, the others n.
-        for (int left = 0; left < width;) {
-            const int right = std::min(width, left == 0 ? n / 2 + 1 : left + n);
-            for (int x = left; x < right; ++x) std::memcpy(first + x * bpp, from + left * bpp, 3);
-            left = right;
+        if (bpp == 3) {
+            gather.run(first, from);
+        } else {
+            for (int x = 0; x < width; ++x) std::memcpy(first + x * 4, from + lefts[static_cast<std::size_t>(x)], 3);
         }
         const int rows = std::min(n, dst->Height - top);
         for (int j = 1; j < rows; ++j) {

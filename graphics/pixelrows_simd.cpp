@@ -74,13 +74,20 @@ void ruleFade24Scalar(std::uint8_t* dst, const std::uint8_t* a, const std::uint8
     RuleFadeRow(dst, a, b, rule, count, level, 3, 3, 3);
 }
 
+void shuffleUnitsScalar(std::uint8_t* out, const std::uint8_t* in, const int* bases, const std::uint8_t* masks,
+                        int unitCount, int step) {
+    for (int u = 0; u < unitCount; ++u, out += step, masks += 16)
+        for (int b = 0; b < step; ++b) out[b] = in[bases[u] + masks[b]];
+}
+
 void ruleWipe24Scalar(std::uint8_t* dst, const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* rule,
                       int count, std::uint32_t threshold, bool above) {
     RuleWipeRow(dst, a, b, rule, count, threshold, above, 3, 3, 3);
 }
 
 constexpr Kernels kScalar {fadeTableScalar, fadeMMXScalar,   checkerTableScalar, checkerMMXScalar, alphaTo24Scalar,
-                           alphaTo32Scalar, halveScalar,     ruleFade24Scalar,   ruleWipe24Scalar};
+                           alphaTo32Scalar, halveScalar,     ruleFade24Scalar,   ruleWipe24Scalar,
+                           shuffleUnitsScalar};
 
 // Byte k of a row of 3-byte pixels is written by the checkerboard of phase p
 // when its pixel's parity is p. The pattern repeats every 96 bytes (a multiple
@@ -231,6 +238,15 @@ __attribute__((target("ssse3"))) void alphaTo32SSSE3(std::uint8_t* dst, const st
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i * 4), blendBytes(s, d, _mm_shuffle_epi8(s, alphas)));
     }
     if (i < count) alphaTo32Scalar(dst + i * 4, src32 + i * 4, count - i);
+}
+
+__attribute__((target("ssse3"))) void shuffleUnitsSSSE3(std::uint8_t* out, const std::uint8_t* in, const int* bases,
+                                                        const std::uint8_t* masks, int unitCount, int step) {
+    for (int u = 0; u < unitCount; ++u, out += step) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + bases[u]));
+        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks + 16 * u));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(v, m));
+    }
 }
 
 void halveSSE2(std::uint8_t* dst, const std::uint8_t* src, int byteCount) {
@@ -649,11 +665,13 @@ Kernels makeSSE2() {
             ssse3 ? alphaTo32SSSE3 : alphaTo32Scalar,
             halveSSE2,
             ruleFade24Scalar,
-            ruleWipe24Scalar};
+            ruleWipe24Scalar,
+            ssse3 ? shuffleUnitsSSSE3 : shuffleUnitsScalar};
 }
 
 constexpr Kernels kAVX2 {fadeAVX2<false>, fadeAVX2<true>, checkerAVX2<false>, checkerAVX2<true>, alphaTo24AVX2,
-                         alphaTo32AVX2,   halveAVX2,      ruleFade24AVX2,     ruleWipe24AVX2};
+                         alphaTo32AVX2,   halveAVX2,      ruleFade24AVX2,     ruleWipe24AVX2,
+                         shuffleUnitsSSSE3};
 
 #endif  // ENGINE_X86_SIMD
 

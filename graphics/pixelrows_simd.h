@@ -32,6 +32,12 @@ struct Kernels {
                        int count, int level);
     void (*ruleWipe24)(std::uint8_t* dst, const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* rule,
                        int count, std::uint32_t threshold, bool above);
+    // unitCount units of step output bytes (12 or 16): byte b of unit u is
+    // in[bases[u] + masks[16 u + b]] (masks 0..15). The vector forms store
+    // 16 bytes a unit: with a step of 12 the caller owns the 4 bytes after
+    // the last unit and writes them afterwards.
+    void (*shuffleUnits)(std::uint8_t* out, const std::uint8_t* in, const int* bases, const std::uint8_t* masks,
+                         int unitCount, int step);
 };
 
 // The levels this processor can run, Scalar first.

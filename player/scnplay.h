@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "graphics/geometry.h"
+#include "graphics/rowgather.h"
 #include "platform/window.h"
 #include "player/scnrecords.h"
 #include "player/tx0header.h"
@@ -598,7 +599,7 @@ public:
     std::array<std::int32_t, 256> FxTable {};
     std::vector<std::uint8_t> ZoomRow;  // one scaled row of the zoomed top picture
     std::vector<int> ZoomColumns;       // its source byte offsets
-    std::vector<int> ZoomRuns;          // neighbouring source pixels from each column on
+    RowGather ZoomGather;               // the plan that scales a row through them
 
     // ===== Fields: TX0 ======================================================
     std::string Tx0Name;

@@ -208,6 +208,26 @@ TEST_P(VectorKernels, RuleRowsAtEveryLevelAndThreshold) {
     }
 }
 
+TEST_P(VectorKernels, ShuffledUnitsTakeTheirWindowsBytes) {
+    std::mt19937 rng(11);
+    const Bytes in = randomBytes(rng, 256 + 16);
+    for (const int step : {12, 16}) {
+        const int units = 37;
+        std::vector<int> bases(units);
+        Bytes masks(16 * units);
+        for (auto& b : bases) b = static_cast<int>(rng() % 257);
+        for (auto& m : masks) m = static_cast<std::uint8_t>(rng() % 16);
+        // The vector forms store 16 bytes a unit: room for the last one's spill.
+        Bytes out(static_cast<std::size_t>(units * step + 16), 0xEE);
+        k().shuffleUnits(out.data(), in.data(), bases.data(), masks.data(), units, step);
+        for (int u = 0; u < units; ++u)
+            for (int b = 0; b < step; ++b)
+                ASSERT_EQ(out[static_cast<std::size_t>(u * step + b)],
+                          in[static_cast<std::size_t>(bases[u] + masks[static_cast<std::size_t>(16 * u + b)])])
+                    << "step " << step << " unit " << u << " byte " << b;
+    }
+}
+
 std::vector<simd::Level> vectorLevels() {
     std::vector<simd::Level> levels;
     for (simd::Level l : simd::availableLevels())

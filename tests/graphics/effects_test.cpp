@@ -187,6 +187,22 @@ TEST_F(EffectsTest, MosaicBlocks) {
     EXPECT_TRUE(holds(*src, 1, 1, 1, 1, 1));
 }
 
+TEST_F(EffectsTest, MosaicFollowsItsBlocksAtEverySize) {
+    // Wide enough for whole runs of blocks; the row does not end on one.
+    auto src = makeUnit(71, 9);
+    auto dst = makeUnit(71, 9);
+    fillCoordinates(*src, 3);
+    for (const int n : {2, 3, 5, 16, 33}) {
+        box.Mosaic(dst.get(), src.get(), n);
+        const int first = n / 2 + 1;
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 71; ++x) {
+                const int column = x < first ? 0 : first + (x - first) / n * n;
+                ASSERT_TRUE(holds(*dst, x, y, column, y / n * n, 3)) << "block " << n << " at " << x << "," << y;
+            }
+    }
+}
+
 TEST_F(EffectsTest, ScrollRowRotates) {
     auto src = makeUnit(4, 2);
     auto dst = makeUnit(4, 2);
