@@ -127,11 +127,43 @@ void TDIBBox::HalfBltRect(TDIBUnit* dst, TDIBUnit* src, TRect rect) {
     if (ClipRect(dst, src, rect)) halveImpl(dst, src);
 }
 
+namespace {
+
+// Units CopyWhole copies between: different, with the same layout.
+bool wholeCopyable(const TDIBUnit* dst, const TDIBUnit* src) {
+    if (dst == nullptr || src == nullptr || dst == src) return false;
+    if (dst->Width != src->Width || dst->Height != src->Height || dst->BitCount() != src->BitCount()) return false;
+    return blitrows::hasPixels(dst) && blitrows::hasPixels(src) && dst->Stride == src->Stride;
+}
+
+}  // namespace
+
 void TDIBBox::CopyWhole(TDIBUnit* dst, TDIBUnit* src) {
-    if (dst == nullptr || src == nullptr || dst == src) return;
-    if (dst->Width != src->Width || dst->Height != src->Height || dst->BitCount() != src->BitCount()) return;
-    if (!blitrows::hasPixels(dst) || !blitrows::hasPixels(src) || dst->Stride != src->Stride) return;
+    if (!wholeCopyable(dst, src)) return;
     std::memcpy(dst->Bits, src->Bits, static_cast<std::size_t>(src->Stride) * static_cast<std::size_t>(src->Height));
 }
 
 void TDIBBox::CopyImage(TDIBUnit* dst, TDIBUnit* src) { CopyWhole(dst, orBack(src)); }
+
+void TDIBBox::CopyImageAndShow(TDIBUnit* dst, TDIBUnit* src) {
+    src = orBack(src);
+    TDIBUnit* back = BackBuffer.get();
+    // Only a plain copy onto the screen interleaves; anything else takes the two steps.
+    if (!wholeCopyable(dst, src) || dst == back || dst->Alpha || !blitrows::colourDepth(back) ||
+        !blitrows::colourDepth(dst) || !Clip(back, dst, 0, 0)) {
+        CopyImage(dst, src);
+        Blt(nullptr, dst, 0, 0);
+        return;
+    }
+    blitrows::Area shown = blitrows::clipped(*this, back, dst);
+    const auto stride = static_cast<std::size_t>(src->Stride);
+    // Stored rows run bottom-up: the screen's top row is the last one.
+    for (int y = 0; y < dst->Height; ++y) {
+        const std::size_t at = static_cast<std::size_t>(dst->Height - 1 - y) * stride;
+        std::memcpy(dst->Bits + at, src->Bits + at, stride);
+        if (y < shown.h) {
+            ConvertRow(shown.dstRow(), shown.srcRow(), shown.w, back->BytesPerPixel, dst->BytesPerPixel);
+            shown.step();
+        }
+    }
+}

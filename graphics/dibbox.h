@@ -90,6 +90,9 @@ public:
     // src null = the back buffer. Copies all pixel bytes between different
     // units of the same size and depth; no dirty marking.
     void CopyImage(TDIBUnit* dst, TDIBUnit* src);
+    // CopyImage(dst, src) and then Blt(nullptr, dst, 0, 0), in one pass over
+    // the rows so that each is still in the cache when it goes to the screen.
+    void CopyImageAndShow(TDIBUnit* dst, TDIBUnit* src);
     TDIBUnit* LoadNamedImage(plat::File& handle, std::string_view name);
     TDIBUnit* LoadNamedImageFile(std::string_view path);
     TDIBUnit* FindImage(std::string_view name) const;

@@ -513,10 +513,7 @@ void TScnPlay::FxCrossFade() {
 }
 
 void TScnPlay::FinishTransition() {
-    if (Box != nullptr) {
-        Box->CopyImage(BgSurface, WorkSurface);
-        Box->Blt(nullptr, BgSurface, 0, 0);
-    }
+    if (Box != nullptr) Box->CopyImageAndShow(BgSurface, WorkSurface);
     ScreenChanged = true;
     State = GalleryMode ? ssClickWait : ReturnState;
     if (CloseSubOnFade) {
@@ -623,10 +620,7 @@ void TScnPlay::ScreenEffectStep() {
 
 void TScnPlay::FadeRedraw() {
     if (EffectLevel == 2 || NoTransitions) {
-        if (Box != nullptr) {
-            Box->CopyImage(BgSurface, WorkSurface);
-            Box->Blt(nullptr, BgSurface, 0, 0);
-        }
+        if (Box != nullptr) Box->CopyImageAndShow(BgSurface, WorkSurface);
         CloseSubWindow();
         RedrawWindows();
         NeedRedraw = true;

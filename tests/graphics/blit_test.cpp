@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "graphics/dibbox.h"
 #include "surface_fixtures.h"
@@ -275,5 +278,72 @@ TEST_F(BlitTest, PixelAddressRefusesOutside) {
     EXPECT_EQ(box.PixelAddress(nullptr, 0, 0), nullptr);
     EXPECT_EQ(box.PixelAddress(&back(), 2, 0), back().Bits + 6 + 29 * back().Stride);
 }
+
+}  // namespace
+
+namespace {
+
+// The one-pass copy and show against its two steps, on twin boxes.
+struct CopyShowCase {
+    const char* what;
+    int dstW, dstH, dstBits;
+    bool dstAlpha;
+    int srcW, srcH, srcBits;
+    bool fromScreen;  // src null: the back buffer
+    bool clipped;     // a screen clip narrower than the screen
+};
+
+class CopyImageAndShowCases : public ::testing::TestWithParam<CopyShowCase> {};
+
+TEST_P(CopyImageAndShowCases, EqualsTheCopyThenTheBlt) {
+    const CopyShowCase& c = GetParam();
+    struct Scene {
+        TDIBBox box;
+        std::unique_ptr<TDIBUnit> dst, src;
+    };
+    auto scene = [&] {
+        auto s = std::make_unique<Scene>();
+        s->box.CreateScreen(40, 30);
+        fillCoordinates(*s->box.BackBuffer, 9);
+        s->dst = makeUnit(c.dstW, c.dstH, c.dstBits);
+        fillSolid(*s->dst, 1, 2, 3, 128);
+        s->dst->Alpha = c.dstAlpha;
+        s->dst->HasAlpha = c.dstAlpha ? 1 : 0;
+        s->src = makeUnit(c.srcW, c.srcH, c.srcBits);
+        fillCoordinates(*s->src, 5, 77);
+        if (c.clipped) {
+            s->box.ScreenClipOn = true;
+            s->box.ScreenClip = TRect {0, 0, 25, 17};
+        }
+        s->box.BackBuffer->ResetDirty();
+        return s;
+    };
+    auto twoSteps = scene();
+    auto onePass = scene();
+    twoSteps->box.CopyImage(twoSteps->dst.get(), c.fromScreen ? nullptr : twoSteps->src.get());
+    twoSteps->box.Blt(nullptr, twoSteps->dst.get(), 0, 0);
+    onePass->box.CopyImageAndShow(onePass->dst.get(), c.fromScreen ? nullptr : onePass->src.get());
+    EXPECT_EQ(onePass->dst->PixelBytes().size(), twoSteps->dst->PixelBytes().size());
+    EXPECT_TRUE(std::equal(onePass->dst->PixelBytes().begin(), onePass->dst->PixelBytes().end(),
+                           twoSteps->dst->PixelBytes().begin()))
+        << c.what << ": the copy";
+    EXPECT_TRUE(std::equal(onePass->box.BackBuffer->PixelBytes().begin(), onePass->box.BackBuffer->PixelBytes().end(),
+                           twoSteps->box.BackBuffer->PixelBytes().begin()))
+        << c.what << ": the screen";
+    EXPECT_EQ(dirtyOf(*onePass->box.BackBuffer), dirtyOf(*twoSteps->box.BackBuffer)) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CopyImageAndShowCases,
+    ::testing::Values(CopyShowCase {"screen_size", 40, 30, 24, false, 40, 30, 24, false, false},
+                      CopyShowCase {"under_a_screen_clip", 40, 30, 24, false, 40, 30, 24, false, true},
+                      CopyShowCase {"larger_than_the_screen", 50, 36, 24, false, 50, 36, 24, false, false},
+                      CopyShowCase {"smaller_than_the_screen", 20, 12, 24, false, 20, 12, 24, false, false},
+                      CopyShowCase {"from_the_screen", 40, 30, 24, false, 1, 1, 24, true, false},
+                      CopyShowCase {"four_byte_pixels", 40, 30, 32, false, 40, 30, 32, false, false},
+                      CopyShowCase {"with_alpha", 40, 30, 32, true, 40, 30, 32, false, false},
+                      CopyShowCase {"sizes_differ", 40, 30, 24, false, 30, 30, 24, false, false},
+                      CopyShowCase {"depths_differ", 40, 30, 24, false, 40, 30, 32, false, false}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace
