@@ -148,25 +148,20 @@ void BM_RuleWipe(benchmark::State& state) {
 }
 FRAME_BENCHMARK(BM_RuleWipe);
 
-void BM_Mosaic(benchmark::State& state) {
+void mosaicFrames(benchmark::State& state, int block) {
     Scene& s = scene();
     for (auto _ : state) {
-        s.box.Mosaic(s.box.BackBuffer.get(), s.picture, 16);
+        s.box.Mosaic(s.box.BackBuffer.get(), s.picture, block);
         benchmark::ClobberMemory();
     }
     setBytes(state);
 }
+
+void BM_Mosaic(benchmark::State& state) { mosaicFrames(state, 16); }
 FRAME_BENCHMARK(BM_Mosaic);
 
 // The smallest blocks: every other pixel of every other row is a block's own.
-void BM_MosaicTwo(benchmark::State& state) {
-    Scene& s = scene();
-    for (auto _ : state) {
-        s.box.Mosaic(s.box.BackBuffer.get(), s.picture, 2);
-        benchmark::ClobberMemory();
-    }
-    setBytes(state);
-}
+void BM_MosaicTwo(benchmark::State& state) { mosaicFrames(state, 2); }
 FRAME_BENCHMARK(BM_MosaicTwo);
 
 void BM_Darken(benchmark::State& state) {
