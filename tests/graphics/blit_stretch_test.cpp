@@ -107,6 +107,14 @@ TEST(StretchBlt, DepthsFollowTheRowCopy) {
     box.StretchBlt(dst32.get(), 0, 0, 8, 8, src24.get(), 0, 0, 4, 4);
     EXPECT_EQ(pixel(*dst32, 5, 5)[0], 1);
     EXPECT_EQ(pixel(*dst32, 5, 5)[3], 77);  // 3 to 4 keeps the destination's fourth byte
+
+    // 4 to 3 at the same size: neighbouring source pixels lie four bytes apart.
+    auto wide32 = makeUnit(30, 3, 32);
+    fixtures::fillCoordinates(*wide32, 4);
+    auto dst24 = makeUnit(30, 3, 24);
+    box.StretchBlt(dst24.get(), 0, 0, 30, 3, wide32.get(), 0, 0, 30, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 30; ++x) ASSERT_TRUE(fixtures::holds(*dst24, x, y, x, y, 4)) << x << "," << y;
 }
 
 }  // namespace
