@@ -44,7 +44,7 @@ void RowGather::plan(std::span<const int> offsets, int bytes, int readable) {
     for (; k + kUnitPixels <= count; k += kUnitPixels) {
         const int low = offsets_[static_cast<std::size_t>(k)];
         const int high = offsets_[static_cast<std::size_t>(k + kUnitPixels - 1)] + bytes;
-        bool fits = high - low <= kWindow && low + kWindow <= readable && (k + kUnitPixels) * bytes + (kWindow - unitBytes) <= count * bytes;
+        bool fits = high - low <= kWindow && low + kWindow <= readable && k * bytes + kWindow <= count * bytes;
         for (int j = 1; j < kUnitPixels && fits; ++j)
             fits = offsets_[static_cast<std::size_t>(k + j)] >= low &&
                    offsets_[static_cast<std::size_t>(k + j)] + bytes <= high;
@@ -52,7 +52,8 @@ void RowGather::plan(std::span<const int> offsets, int bytes, int readable) {
             std::uint8_t mask[kWindow];
             std::fill(mask, mask + kWindow, std::uint8_t {0x80});
             for (int b = 0; b < unitBytes; ++b)
-                mask[b] = static_cast<std::uint8_t>(offsets_[static_cast<std::size_t>(k + b / bytes)] + b % bytes - low);
+                mask[b] =
+                    static_cast<std::uint8_t>(offsets_[static_cast<std::size_t>(k + b / bytes)] + b % bytes - low);
             addPixels(k, kUnitPixels, true);
             bases_.push_back(low);
             masks_.insert(masks_.end(), mask, mask + kWindow);

@@ -50,7 +50,8 @@ const std::vector<GatherCase>& cases() {
         {"one_pixel", 1, 1, [](int) { return 0; }},
         {"five_pixels_from_the_last", 9, 5, [](int) { return 8; }},
         {"tail_at_the_row_end", 33, 33, [](int k) { return k; }},
-        {"random", 64, 77, [](int k) { return static_cast<int>(std::minstd_rand(static_cast<unsigned>(k + 1))() % 64); }},
+        {"random", 64, 77,
+         [](int k) { return static_cast<int>(std::minstd_rand(static_cast<unsigned>(k + 1))() % 64); }},
     };
     return all;
 }
@@ -98,7 +99,8 @@ TEST(RowGather, ThreeBytesOutOfFourBytePixels) {
         for (int b = 0; b < 3; ++b) ASSERT_EQ(out[static_cast<std::size_t>(k * 3 + b)], k * 4 + b) << k << "," << b;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RowGatherCases, ::testing::Combine(::testing::ValuesIn(cases()), ::testing::Values(3, 4)),
+INSTANTIATE_TEST_SUITE_P(Cases, RowGatherCases,
+                         ::testing::Combine(::testing::ValuesIn(cases()), ::testing::Values(3, 4)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).what) + "_" +
                                     std::to_string(std::get<1>(info.param)) + "_bytes";
