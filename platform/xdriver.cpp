@@ -6,6 +6,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace plat {
 
@@ -34,6 +35,21 @@ struct XDriver::Impl {
         }
         return {};
     }
+    // The mapped children of the root window, bottom first.
+    std::vector<Window> viewableTopLevel() {
+        std::vector<Window> out;
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return out;
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes a {};
+            if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable)
+                out.push_back(children[i]);
+        }
+        if (children != nullptr) XFree(children);
+        return out;
+    }
     void flush() { XSync(display, False); }
 };
 
@@ -51,33 +67,14 @@ std::unique_ptr<XDriver> XDriver::connect() {
 
 std::vector<std::string> XDriver::titles() {
     std::vector<std::string> out;
-    Display* d = impl_->display;
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return out;
-    for (unsigned int i = 0; i < count; ++i) {
-        XWindowAttributes a {};
-        if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable)
-            out.push_back(impl_->title(children[i]));
-    }
-    if (children != nullptr) XFree(children);
+    for (const Window w : impl_->viewableTopLevel()) out.push_back(impl_->title(w));
     return out;
 }
 
 std::vector<XDriver::WindowId> XDriver::windowsTitled(std::string_view wanted) {
     std::vector<WindowId> found;
-    Display* d = impl_->display;
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return found;
-    for (unsigned int i = 0; i < count; ++i) {
-        XWindowAttributes a {};
-        if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
-        if (impl_->title(children[i]) == wanted) found.push_back(children[i]);
-    }
-    if (children != nullptr) XFree(children);
+    for (const Window w : impl_->viewableTopLevel())
+        if (impl_->title(w) == wanted) found.push_back(w);
     return found;
 }
 

@@ -37,7 +37,8 @@ public:
     std::int32_t GetWSMEnabled() override;
     std::int32_t GetVoiceEnabled() override;
     std::int32_t GetWavEnabled() override;
-    std::int32_t PlayWav(const char* file, const char* tag, std::int32_t offset, std::int32_t size, std::int32_t volume, std::int32_t loops) override;
+    std::int32_t PlayWav(const char* file, const char* tag, std::int32_t offset, std::int32_t size,
+                         std::int32_t volume, std::int32_t loops) override;
     std::int32_t FadeOutWav(const char* tag, std::int32_t from, std::int32_t to, std::int32_t step) override;
     std::int32_t StopWavAll() override;
     std::int32_t PlayVoice(const char* file, std::int32_t offset, std::int32_t size, std::int32_t volume) override;
@@ -62,7 +63,15 @@ public:
     std::int32_t InitResult = 0;
 
 private:
-    void record(std::string line) { Calls.push_back(std::move(line)); }
+    static std::string text(const char* s) { return s != nullptr ? s : "(null)"; }
+    static std::string text(std::int32_t v) { return std::to_string(v); }
+    // One line: the call's name and its arguments, separated by spaces.
+    template <class... Args>
+    void record(const char* call, const Args&... args) {
+        std::string line = call;
+        ((line += ' ', line += text(args)), ...);
+        Calls.push_back(std::move(line));
+    }
 };
 
 }  // namespace tools
