@@ -45,14 +45,7 @@ struct Stage {
         pal[4] = 255;
         tools::DbCell cell;
         cell.Image = tools::cellImage8(16, 16, pal, std::vector<std::uint8_t>(256, 1));
-        TAnmFrameRec show;
-        show.Op = static_cast<std::uint16_t>(TAnmOp::ShowCell);
-        TAnmFrameRec jump;
-        jump.Op = static_cast<std::uint16_t>(TAnmOp::Jump);
-        const std::vector<TAnmSeqRec> seqs {{scn_text::kClickSequence, {show, jump}}};
-        const std::vector<TAnmGroupRec> groups;
-        const std::vector<tools::DbCell> cells {cell};
-        const auto file = tools::writeBal(tools::writeAnmTable(4, groups, seqs), tools::writeDbBank(1, cells));
+        const auto file = tools::writeLoopingCell(scn_text::kClickSequence, cell, 1, 0);
         plat::File handle = plat::File::openReadReal(scratch.write("cursor.bal", file));
         box.LoadBal(handle, "CURSOR");
         player->LoadUiResources();

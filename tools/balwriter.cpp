@@ -1,7 +1,9 @@
 #include "tools/balwriter.h"
 
 #include <algorithm>
+#include <string>
 
+#include "graphics/tanmr.h"
 #include "platform/bytes.h"
 
 namespace tools {
@@ -150,6 +152,20 @@ std::vector<std::uint8_t> writeBal(std::span<const std::uint8_t> table, std::spa
     out.bytes(table);
     out.bytes(bank);
     return out.take();
+}
+
+std::vector<std::uint8_t> writeLoopingCell(std::string_view name, const DbCell& cell, int shows, std::uint16_t wait) {
+    TAnmFrameRec show;
+    show.Op = static_cast<std::uint16_t>(TAnmOp::ShowCell);
+    show.Wait = wait;
+    TAnmFrameRec jump;
+    jump.Op = static_cast<std::uint16_t>(TAnmOp::Jump);
+    TAnmSeqRec sequence {std::string(name),
+                         std::vector<TAnmFrameRec>(static_cast<std::size_t>(std::max(shows, 0)), show)};
+    sequence.Frames.push_back(jump);
+    const std::vector<TAnmSeqRec> sequences {sequence};
+    const std::vector<DbCell> cells {cell};
+    return writeBal(writeAnmTable(4, {}, sequences), writeDbBank(1, cells));
 }
 
 }  // namespace tools

@@ -43,6 +43,10 @@ std::vector<std::uint8_t> cellImage32(int width, int height, std::span<const std
 
 // A whole file: the 32-byte header, then the table, then the bank.
 std::vector<std::uint8_t> writeBal(std::span<const std::uint8_t> table, std::span<const std::uint8_t> bank);
+// A whole file of one cell and one sequence `name` that shows it `shows`
+// times, `wait` ticks each, and starts again: a looping icon.
+std::vector<std::uint8_t> writeLoopingCell(std::string_view name, const DbCell& cell, int shows, std::uint16_t wait);
+
 // The header's offsets of the two sections in a file built by writeBal.
 constexpr std::size_t kBalAnmOffsetAt = 8;
 constexpr std::size_t kBalDbOffsetAt = 16;

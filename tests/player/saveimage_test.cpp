@@ -78,15 +78,7 @@ std::string sub2Script() {
 }
 
 std::vector<std::uint8_t> faceCursorSet() {
-    const std::vector<TAnmGroupRec> groups;
-    TAnmFrameRec show;
-    show.Op = static_cast<std::uint16_t>(TAnmOp::ShowCell);
-    show.Wait = 2;
-    TAnmFrameRec jump;
-    jump.Op = static_cast<std::uint16_t>(TAnmOp::Jump);
-    const std::vector<TAnmSeqRec> seqs {{scn_text::kClickSequence, {show, show, jump}}};
-    const std::vector<tools::DbCell> cells {choicedata::solidCell(1, 6)};
-    return tools::writeBal(tools::writeAnmTable(4, groups, seqs), tools::writeDbBank(1, cells));
+    return tools::writeLoopingCell(scn_text::kClickSequence, choicedata::solidCell(1, 6), 2, 2);
 }
 
 // The data files of the game, written once into a scratch directory.
