@@ -50,15 +50,20 @@ TScnChoiceRec* TScnPlay::nextChoiceRecord() {
     return &r;
 }
 
-void TScnPlay::CmdButton(const std::uint8_t* rec) {
+std::span<const std::uint8_t> TScnPlay::openChoiceRecord(const std::uint8_t* rec) {
     SetSkip(false);
     NotifyWindowShown();
     const auto payload = recordPayload(rec);
-    if (payload.empty()) return;
     if (payload.size() == 1) {
         ClearChoices();
-        return;
+        return {};
     }
+    return payload;
+}
+
+void TScnPlay::CmdButton(const std::uint8_t* rec) {
+    const auto payload = openChoiceRecord(rec);
+    if (payload.empty()) return;
     plat::ByteReader in(payload);
     if (payload[0] == '[') {
         in.skip(1);
@@ -202,14 +207,8 @@ tagSBUTTON* TScnPlay::addTextButton(std::unique_ptr<tagSBUTTON> b, int x, int y,
 }
 
 void TScnPlay::CmdSelect(const std::uint8_t* rec) {
-    SetSkip(false);
-    NotifyWindowShown();
-    const auto payload = recordPayload(rec);
+    const auto payload = openChoiceRecord(rec);
     if (payload.empty()) return;
-    if (payload.size() == 1) {
-        ClearChoices();
-        return;
-    }
     ChoiceOrigin[0] = 0;
     ChoiceOrigin[1] = 0;
     TScnChoiceRec* r = nextChoiceRecord();

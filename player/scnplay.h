@@ -711,6 +711,10 @@ private:
     // ===== Helpers: choices =================================================
     // The next saved choice record, zero-filled and counted; null when all are in use.
     TScnChoiceRec* nextChoiceRecord();
+    // What a button or choice record starts with (skip off, the window
+    // shown); its payload, or empty when the record ends there: a one-byte
+    // payload clears the choices.
+    std::span<const std::uint8_t> openChoiceRecord(const std::uint8_t* rec);
     // Resolves a button's look; false when it cannot be found.
     bool makeBitmapButton(tagSBUTTON& b);
     bool makeAnimationButton(tagSBUTTON& b);
