@@ -55,19 +55,47 @@ std::string benchScript() {
     return s;
 }
 
-class SkipRun {
+// A player on an 800 x 600 screen started on one scenario entry written
+// from its text form.
+class BenchPlayer {
 public:
-    SkipRun() {
+    BenchPlayer(const char* entry, const std::string& source, bool gameLayouts) {
         box.CreateScreen(800, 600);
         tools::ScenarioWriter scenario;
-        scenario.addSource("Bench", benchScript());
-        const std::string path = scratch.file("bench.scb");
+        std::string error;
+        if (!scenario.addSource(entry, source, &error)) {
+            std::fprintf(stderr, "%s script: %s\n", entry, error.c_str());
+            std::abort();
+        }
+        const std::string path = scratch.file(std::string(entry) + ".scb");
         scenario.save(path);
+        // The game's layouts, so lines are typed into the message window with real glyphs.
+        if (gameLayouts) playertest::addGameLayouts(box, scratch);
         player.SetServices(&sound, &clock, &random);
         player.AttachScreen(&box);
         player.ScnArchive = std::make_unique<TArcLoad>();
         player.ScnArchive->Open(path);
-        player.StartScenario("Bench");
+        player.StartScenario(entry);
+    }
+
+    plat::RecordingDialogs dialogs;
+    plat::ScopedDialogs scoped {dialogs};
+    TDIBBox box;
+    tools::RecordingSound sound;
+    plat::ManualClock clock;
+    plat::Random random {1};
+    tools::ScratchDir scratch;
+    TScnPlay player;
+};
+
+void reportTicks(benchmark::State& state, double ticks) {
+    state.counters["ticks_per_s"] = benchmark::Counter(ticks, benchmark::Counter::kIsRate);
+    state.counters["x_goal"] = benchmark::Counter(ticks / kGoalTicksPerSecond, benchmark::Counter::kIsRate);
+}
+
+class SkipRun : public BenchPlayer {
+public:
+    SkipRun() : BenchPlayer("Bench", benchScript(), false) {
         player.SkipOn = true;
         player.PlayState.WindowCount = 1;
         player.PlayState.Windows[0].WritePos = TScnWindowRec::kTextStoreOffset;
@@ -85,23 +113,12 @@ public:
         // The text store of a page fills up; a new page empties it.
         player.PlayState.Windows[0].WritePos = TScnWindowRec::kTextStoreOffset;
     }
-
-    plat::RecordingDialogs dialogs;
-    plat::ScopedDialogs scoped {dialogs};
-    TDIBBox box;
-    tools::RecordingSound sound;
-    plat::ManualClock clock;
-    plat::Random random {1};
-    tools::ScratchDir scratch;
-    TScnPlay player;
 };
 
 void BM_SkipTicks(benchmark::State& state) {
     SkipRun run;
     for (auto _ : state) run.tick();
-    const auto ticks = static_cast<double>(state.iterations());
-    state.counters["ticks_per_s"] = benchmark::Counter(ticks, benchmark::Counter::kIsRate);
-    state.counters["x_goal"] = benchmark::Counter(ticks / kGoalTicksPerSecond, benchmark::Counter::kIsRate);
+    reportTicks(state, static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_SkipTicks);
 
@@ -126,26 +143,9 @@ std::string waitScript() {
     return s;
 }
 
-class TickRun {
+class TickRun : public BenchPlayer {
 public:
-    TickRun() {
-        box.CreateScreen(800, 600);
-        tools::ScenarioWriter scenario;
-        std::string error;
-        if (!scenario.addSource("Waits", waitScript(), &error)) {
-            std::fprintf(stderr, "wait script: %s\n", error.c_str());
-            std::abort();
-        }
-        const std::string path = scratch.file("waits.scb");
-        scenario.save(path);
-        // The game's layouts, so lines are typed into the message window with real glyphs.
-        playertest::addGameLayouts(box, scratch);
-        player.SetServices(&sound, &clock, &random);
-        player.AttachScreen(&box);
-        player.ScnArchive = std::make_unique<TArcLoad>();
-        player.ScnArchive->Open(path);
-        player.StartScenario("Waits");
-    }
+    TickRun() : BenchPlayer("Waits", waitScript(), true) {}
 
     // One 33 ms frame: the frame tick, then extraTicks ticks without a frame step.
     void frame(int extraTicks = 0) {
@@ -153,21 +153,7 @@ public:
         player.Tick(true);
         for (int i = 0; i < extraTicks; ++i) player.Tick(false);
     }
-
-    plat::RecordingDialogs dialogs;
-    plat::ScopedDialogs scoped {dialogs};
-    TDIBBox box;
-    tools::RecordingSound sound;
-    plat::ManualClock clock;
-    plat::Random random {1};
-    tools::ScratchDir scratch;
-    TScnPlay player;
 };
-
-void reportTicks(benchmark::State& state, double ticks) {
-    state.counters["ticks_per_s"] = benchmark::Counter(ticks, benchmark::Counter::kIsRate);
-    state.counters["x_goal"] = benchmark::Counter(ticks / kGoalTicksPerSecond, benchmark::Counter::kIsRate);
-}
 
 void BM_TickWithClicks(benchmark::State& state) {
     TickRun run;
@@ -215,9 +201,7 @@ void BM_SkipFrameTicks(benchmark::State& state) {
         }
         run.player.PlayState.Windows[0].WritePos = TScnWindowRec::kTextStoreOffset;
     }
-    const auto ticks = static_cast<double>(state.iterations());
-    state.counters["ticks_per_s"] = benchmark::Counter(ticks, benchmark::Counter::kIsRate);
-    state.counters["x_goal"] = benchmark::Counter(ticks / kGoalTicksPerSecond, benchmark::Counter::kIsRate);
+    reportTicks(state, static_cast<double>(state.iterations()));
     state.counters["records"] = static_cast<double>(run.player.ScriptPos);
 }
 BENCHMARK(BM_SkipFrameTicks);
