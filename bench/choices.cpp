@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/random.h"
 #include "player/scnplay.h"
+#include "bench/player_stage.h"
 #include "tests/player/choices_data.h"
 #include "tools/arcwriter.h"
 #include "tools/scratch.h"
@@ -36,11 +37,8 @@ std::map<std::string, double>& shares() {
 
 // A player on an 800 x 600 screen with 21 running overlay animations and,
 // optionally, 64 choice buttons.
-struct Stage {
+struct Stage : benchstage::PlayerStage {
     explicit Stage(bool withChoices) {
-        box.CreateScreen(800, 600);
-        player.SetServices(&sound, &clock, &random);
-        player.AttachScreen(&box);
         const auto small = choicedata::animationFile();
         const auto large = choicedata::animationFile(kOverlayCellSize);
         {
@@ -99,13 +97,6 @@ struct Stage {
                             .cstr(look)),
             &TScnPlay::CmdButton);
     }
-
-    tools::ScratchDir scratch;
-    TDIBBox box;
-    tools::RecordingSound sound;
-    plat::ManualClock clock;
-    plat::Random random {1};
-    TScnPlay player;
 };
 
 void report(benchmark::State& state, const char* name, double seconds) {

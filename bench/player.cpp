@@ -25,6 +25,7 @@
 #include "platform/random.h"
 #include "platform/window.h"
 #include "player/scnplay.h"
+#include "bench/player_stage.h"
 #include "tests/player/window_layouts.h"
 #include "tools/scenariowriter.h"
 #include "tools/scratch.h"
@@ -57,10 +58,9 @@ std::string benchScript() {
 
 // A player on an 800 x 600 screen started on one scenario entry written
 // from its text form.
-class BenchPlayer {
+class BenchPlayer : public benchstage::PlayerStage {
 public:
     BenchPlayer(const char* entry, const std::string& source, bool gameLayouts) {
-        box.CreateScreen(800, 600);
         tools::ScenarioWriter scenario;
         std::string error;
         if (!scenario.addSource(entry, source, &error)) {
@@ -71,21 +71,10 @@ public:
         scenario.save(path);
         // The game's layouts, so lines are typed into the message window with real glyphs.
         if (gameLayouts) playertest::addGameLayouts(box, scratch);
-        player.SetServices(&sound, &clock, &random);
-        player.AttachScreen(&box);
         player.ScnArchive = std::make_unique<TArcLoad>();
         player.ScnArchive->Open(path);
         player.StartScenario(entry);
     }
-
-    plat::RecordingDialogs dialogs;
-    plat::ScopedDialogs scoped {dialogs};
-    TDIBBox box;
-    tools::RecordingSound sound;
-    plat::ManualClock clock;
-    plat::Random random {1};
-    tools::ScratchDir scratch;
-    TScnPlay player;
 };
 
 void reportTicks(benchmark::State& state, double ticks) {

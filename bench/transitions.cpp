@@ -17,6 +17,7 @@
 #include "platform/bytes.h"
 #include "platform/clock.h"
 #include "platform/random.h"
+#include "bench/player_stage.h"
 #include "player/scnplay.h"
 #include "tools/arcwriter.h"
 #include "tools/imagerecord.h"
@@ -44,18 +45,8 @@ tools::RecordPicture randomPicture(int bits, std::uint32_t seed, bool alpha) {
 
 // A player on an 800 x 600 screen whose image archive holds an old and a new
 // background, a full-screen 32-bit sprite with varied alpha and a rule mask.
-struct Stage {
-    TDIBBox box;
-    tools::RecordingSound sound;
-    plat::ManualClock clock;
-    plat::Random random {1};
-    tools::ScratchDir scratch;
-    std::unique_ptr<TScnPlay> player = std::make_unique<TScnPlay>();
-
-    Stage() {
-        box.CreateScreen(kWidth, kHeight);
-        player->SetServices(&sound, &clock, &random);
-        player->AttachScreen(&box);
+struct Stage : benchstage::PlayerStage {
+    Stage() : PlayerStage(kWidth, kHeight) {
         tools::ArcWriter images;
         auto add = [&](const char* name, const tools::RecordPicture& pic) {
             plat::ByteWriter out;
@@ -68,17 +59,17 @@ struct Stage {
         add("RULE", randomPicture(8, 4, false));
         const std::string path = scratch.file("images.arc");
         images.save(path);
-        player->ImageArchive = std::make_unique<TArcLoad>();
-        player->ImageArchive->Open(path);
+        player.ImageArchive = std::make_unique<TArcLoad>();
+        player.ImageArchive->Open(path);
     }
 
     void record(char kind, const tools::RecordPayload& payload, void (TScnPlay::*command)(const std::uint8_t*)) {
         tools::ScriptWriter script;
         script.record(kind, payload);
         const auto bytes = script.build();
-        std::copy(bytes.begin(), bytes.end(), player->ScriptBuffer.begin());
-        player->ScriptSize = static_cast<int>(bytes.size()) - 1;
-        (player.get()->*command)(player->ScriptBuffer.data());
+        std::copy(bytes.begin(), bytes.end(), player.ScriptBuffer.begin());
+        player.ScriptSize = static_cast<int>(bytes.size()) - 1;
+        (player.*command)(player.ScriptBuffer.data());
     }
     void picture(int plane, const char* name) {
         record('G', tools::RecordPayload().s16(static_cast<std::int16_t>(plane)).s16(0).s16(0).cstr(name),
@@ -98,9 +89,9 @@ struct Stage {
         picture(8, "RULE");
         transition(effect);
         std::vector<double> times;
-        while (player->State == ssTransition) {
+        while (player.State == ssTransition) {
             const auto start = Clock::now();
-            player->TransitionStep();
+            player.TransitionStep();
             times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
         }
         return times;

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/random.h"
+#include "bench/player_stage.h"
 #include "player/scnplay.h"
 #include "player/strings.h"
 #include "tests/player/window_layouts.h"
@@ -21,24 +22,15 @@
 
 namespace {
 
-struct Stage {
-    TDIBBox box;
-    tools::RecordingSound sound;
-    plat::ManualClock clock;
-    plat::Random random {1};
-    tools::ScratchDir scratch;
-    std::unique_ptr<TScnPlay> player = std::make_unique<TScnPlay>();
+struct Stage : benchstage::PlayerStage {
     std::string line;
     int row = 0;
 
     Stage() {
-        box.CreateScreen(800, 600);
         box.AntiAliasText = true;
         box.TextOutline = true;
         for (int i = 0; i < 16; ++i)
             box.Palette16[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(i * 16), 200, 100, 0};
-        player->SetServices(&sound, &clock, &random);
-        player->AttachScreen(&box);
         playertest::addGameLayouts(box, scratch);
         // The icon: a 16 x 16 cell shown in turn, as the page-wait icon runs.
         std::vector<std::uint8_t> pal(1024, 0);
@@ -48,12 +40,12 @@ struct Stage {
         const auto file = tools::writeLoopingCell(scn_text::kClickSequence, cell, 1, 0);
         plat::File handle = plat::File::openReadReal(scratch.write("cursor.bal", file));
         box.LoadBal(handle, "CURSOR");
-        player->LoadUiResources();
-        player->OpenWindow(nullptr);
-        player->CurrentWindow = &player->PlayState.Windows[0];
-        player->TextSpeed = 1;
-        player->BeginPage(player->CurrentWindow);
-        SOANM& icon = *player->PageIcon;
+        player.LoadUiResources();
+        player.OpenWindow(nullptr);
+        player.CurrentWindow = &player.PlayState.Windows[0];
+        player.TextSpeed = 1;
+        player.BeginPage(player.CurrentWindow);
+        SOANM& icon = *player.PageIcon;
         icon.X = 700;
         icon.Y = 560;
         icon.FrameIndex = 0;
@@ -66,9 +58,9 @@ struct Stage {
     void startLine() {
         if (row == 3) {
             row = 0;
-            player->BeginPage(player->CurrentWindow);
+            player.BeginPage(player.CurrentWindow);
         }
-        TScnPlay& p = *player;
+        TScnPlay& p = player;
         p.TextRecord.fill(0);
         p.TextRecord[0] = static_cast<std::uint8_t>(2 + line.size() + 1);
         p.TextRecord[1] = 0x09;
@@ -83,7 +75,7 @@ struct Stage {
     // One frame: the typing step (a character every other frame at speed 1),
     // the name plate, the icon step.
     void frame() {
-        TScnPlay& p = *player;
+        TScnPlay& p = player;
         if (p.State != ssTyping) startLine();
         p.TypeText();
         p.DrawNamePlate();
