@@ -185,10 +185,16 @@ tagSBUTTON* TScnPlay::addTextButton(std::unique_ptr<tagSBUTTON> b, int x, int y,
     Box->DrawLayoutText(b->NormalImage.get(), focused);
     focused->Text = nullptr;
     Box->TextColorIndex = ChoiceColours[0];
+    if (r != nullptr) r->Kind = bkText;
+    return pushTextChoice(std::move(b), *layout->Frame, r, WorkSurface);
+}
+
+tagSBUTTON* TScnPlay::pushTextChoice(std::unique_ptr<tagSBUTTON> b, const TDIBUnit& frame, TScnChoiceRec* r,
+                                     TDIBUnit* under) {
     b->Left = b->X;
     b->Top = b->Y;
-    b->Right = b->X + layout->Frame->Width;
-    b->Bottom = b->Y + layout->Frame->Height;
+    b->Right = b->X + frame.Width;
+    b->Bottom = b->Y + frame.Height;
     b->Kind = bkText;
     if (r != nullptr) {
         r->X = static_cast<std::int16_t>(b->X);
@@ -197,12 +203,11 @@ tagSBUTTON* TScnPlay::addTextButton(std::unique_ptr<tagSBUTTON> b, int x, int y,
         r->Top = static_cast<std::int16_t>(b->Top);
         r->Right = static_cast<std::int16_t>(b->Right);
         r->Bottom = static_cast<std::int16_t>(b->Bottom);
-        r->Kind = bkText;
     }
     Choices.push_back(std::move(b));
     tagSBUTTON* added = Choices.back().get();
     UnfocusChoice();
-    Box->AlphaBltOver(nullptr, WorkSurface, added->NormalImage.get(), added->X, added->Y);
+    Box->AlphaBltOver(nullptr, under, added->NormalImage.get(), added->X, added->Y);
     return added;
 }
 
@@ -233,21 +238,7 @@ void TScnPlay::CmdSelect(const std::uint8_t* rec) {
     Box->DrawString(b->FocusImage.get(), layout, b->Caption.c_str());
     Box->TextColorIndex = ChoiceColours[0];
     Box->DrawString(b->NormalImage.get(), layout, b->Caption.c_str());
-    b->Left = b->X;
-    b->Top = b->Y;
-    b->Right = b->X + layout->Frame->Width;
-    b->Bottom = b->Y + layout->Frame->Height;
-    b->Kind = bkText;
-    r->X = static_cast<std::int16_t>(b->X);
-    r->Y = static_cast<std::int16_t>(b->Y);
-    r->Left = static_cast<std::int16_t>(b->Left);
-    r->Top = static_cast<std::int16_t>(b->Top);
-    r->Right = static_cast<std::int16_t>(b->Right);
-    r->Bottom = static_cast<std::int16_t>(b->Bottom);
-    Choices.push_back(std::move(b));
-    tagSBUTTON* added = Choices.back().get();
-    UnfocusChoice();
-    Box->AlphaBltOver(nullptr, BgSurface, added->NormalImage.get(), added->X, added->Y);
+    pushTextChoice(std::move(b), *layout->Frame, r, BgSurface);
 }
 
 void TScnPlay::CmdRegisterButton(const std::uint8_t* rec) {

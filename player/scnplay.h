@@ -715,6 +715,10 @@ private:
     // shown); its payload, or empty when the record ends there: a one-byte
     // payload clears the choices.
     std::span<const std::uint8_t> openChoiceRecord(const std::uint8_t* rec);
+    // Gives a text button the area of its frame (also into r, when given),
+    // adds it to the choices and shows its normal look over `under`.
+    tagSBUTTON* pushTextChoice(std::unique_ptr<tagSBUTTON> b, const TDIBUnit& frame, TScnChoiceRec* r,
+                               TDIBUnit* under);
     // Resolves a button's look; false when it cannot be found.
     bool makeBitmapButton(tagSBUTTON& b);
     bool makeAnimationButton(tagSBUTTON& b);
