@@ -17,6 +17,16 @@ protected:
     std::vector<std::uint8_t> speaker(std::string_view name, std::string_view face = "") {
         return record('%', tools::RecordPayload().cstr(name).cstr(face));
     }
+    // A 4 x 4 face of grey 200 at (30, 300) under each name in the data archive.
+    void addFaces(std::initializer_list<const char*> names) {
+        tools::RecordPicture pic = tools::RecordPicture::blank(4, 4, 24);
+        pic.X = 30;
+        pic.Y = 300;
+        for (auto& b : pic.Pixels) b = 200;
+        plat::ByteWriter out;
+        tools::writeBM(out, pic);
+        for (const char* name : names) data.add(name, out.data());
+    }
 };
 
 TEST_F(Windows, WindowNamesOpenCloseOrFallBackToLayoutZero) {
@@ -132,14 +142,7 @@ TEST_F(Windows, LongSpeakerAndFaceNamesAreCutAtACharacterBoundary) {
 }
 
 TEST_F(Windows, FaceIsLoadedReplacedAndErased) {
-    tools::RecordPicture pic = tools::RecordPicture::blank(4, 4, 24);
-    pic.X = 30;
-    pic.Y = 300;
-    for (auto& b : pic.Pixels) b = 200;
-    plat::ByteWriter out;
-    tools::writeBM(out, pic);
-    data.add("FACE\\a.bmp", out.data());
-    data.add("FACE\\b.bmp", out.data());
+    addFaces({"FACE\\a.bmp", "FACE\\b.bmp"});
     installData();
     player->OpenWindow(nullptr);
     messageHeader();
@@ -159,13 +162,7 @@ TEST_F(Windows, FaceIsLoadedReplacedAndErased) {
 }
 
 TEST_F(Windows, EmptySpeakerErasesTheFaceOnlyWhileVisibleOutsideNovelMode) {
-    tools::RecordPicture pic = tools::RecordPicture::blank(4, 4, 24);
-    pic.X = 30;
-    pic.Y = 300;
-    for (auto& b : pic.Pixels) b = 200;
-    plat::ByteWriter out;
-    tools::writeBM(out, pic);
-    data.add("FACE\\a.bmp", out.data());
+    addFaces({"FACE\\a.bmp"});
     installData();
     player->OpenWindow(nullptr);
     messageHeader();
