@@ -1,6 +1,8 @@
 // Message windows: the 'L' record, frames, name plates, faces, hiding and the settings.
 #include "tests/player/text_fixture.h"
 
+#include <initializer_list>
+
 #include "graphics/tmbf.h"
 #include "tools/mbfwriter.h"
 
