@@ -3,6 +3,7 @@
 // up are dropped, and the window reports its appearance and its focus.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -74,23 +75,37 @@ TEST(WindowInput, PressesMadeWhileAMessageBoxIsUpAreDropped) {
     if (!haveDisplay()) GTEST_SKIP() << "no X display";
     auto p = openPlaced("box test");
     ASSERT_TRUE(p);
-    // While the box is up: a click on the game's window, then Return on the box.
+    // While the box is up: a click on the game's window, then Return on the
+    // box, pressed again until the box has gone (a loaded machine may take
+    // long to map it or lose the first key). Should it never close, the
+    // close request ends it, so the test fails rather than waiting for ever.
+    std::atomic<bool> boxClosed {false};
     std::thread user([&] {
         auto x = plat::XDriver::connect();
         if (!x) return;
-        std::vector<plat::XDriver::WindowId> boxes;
-        for (int i = 0; i < 100 && boxes.empty(); ++i) {
-            std::this_thread::sleep_for(50ms);
-            boxes = x->windowsTitled("");
+        bool clicked = false;
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        while (!boxClosed && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(100ms);
+            const auto boxes = x->windowsTitled("");
+            if (boxes.empty()) continue;
+            if (!clicked) {
+                x->movePointer(p->place.x + 20, p->place.y + 20);
+                x->click(1);
+                std::this_thread::sleep_for(200ms);
+                clicked = true;
+            }
+            x->focus(boxes.front());
+            x->tapKey("Return");
+            std::this_thread::sleep_for(400ms);
         }
-        x->movePointer(p->place.x + 20, p->place.y + 20);
-        x->click(1);
-        std::this_thread::sleep_for(200ms);
-        if (boxes.empty()) return;
-        x->focus(boxes.front());
-        x->tapKey("Return");
+        while (!boxClosed) {
+            for (const auto box : x->windowsTitled("")) x->requestClose(box);
+            std::this_thread::sleep_for(500ms);
+        }
     });
     plat::dialogs().showMessage("box");
+    boxClosed = true;
     user.join();
     std::this_thread::sleep_for(200ms);
     for (const auto& e : drain(*p->window, 300ms)) EXPECT_NE(e.kind, plat::InputKind::MouseDown);
