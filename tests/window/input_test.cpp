@@ -20,14 +20,27 @@ using namespace std::chrono_literals;
 
 bool haveDisplay() { return std::getenv("DISPLAY") != nullptr; }
 
-// Every event that arrives within the time.
-std::vector<plat::InputEvent> drain(plat::Window& window, std::chrono::milliseconds time) {
+// Every event that arrives within the time, or until enough(events) holds:
+// a loaded machine may deliver late what normally comes at once.
+template <class Enough>
+std::vector<plat::InputEvent> drainUntil(plat::Window& window, std::chrono::milliseconds time, Enough enough) {
     std::vector<plat::InputEvent> out;
     const auto end = std::chrono::steady_clock::now() + time;
-    while (std::chrono::steady_clock::now() < end) {
+    while (std::chrono::steady_clock::now() < end && !enough(out)) {
         if (auto e = window.waitEvent(20)) out.push_back(*e);
     }
     return out;
+}
+
+std::vector<plat::InputEvent> drain(plat::Window& window, std::chrono::milliseconds time) {
+    return drainUntil(window, time, [](const auto&) { return false; });
+}
+
+// Whether one of the events is of the kind.
+bool anyOf(const std::vector<plat::InputEvent>& events, plat::InputKind kind) {
+    for (const auto& e : events)
+        if (e.kind == kind) return true;
+    return false;
 }
 
 struct Placed {
@@ -41,8 +54,11 @@ std::optional<Placed> openPlaced(const char* title) {
     p.window = plat::Window::open(title, 800, 600);
     p.x = plat::XDriver::connect();
     if (!p.window || !p.x) return std::nullopt;
-    drain(*p.window, 300ms);
-    const auto found = p.x->windowsTitled(title);
+    std::vector<plat::XDriver::WindowId> found;
+    for (int i = 0; i < 100 && found.empty(); ++i) {
+        drain(*p.window, 100ms);
+        found = p.x->windowsTitled(title);
+    }
     if (found.empty()) return std::nullopt;
     const auto g = p.x->geometry(found.front());
     if (!g) return std::nullopt;
@@ -59,9 +75,16 @@ TEST(WindowInput, TheWheelReportsThePointersOwnPosition) {
     drain(*p->window, 200ms);
     p->x->click(5);  // one notch towards the player
     p->x->click(4);  // one notch away
-    std::vector<plat::InputEvent> wheel;
-    for (const auto& e : drain(*p->window, 500ms))
-        if (e.kind == plat::InputKind::Wheel) wheel.push_back(e);
+    const auto wheelOf = [](const std::vector<plat::InputEvent>& events) {
+        std::vector<plat::InputEvent> out;
+        for (const auto& e : events)
+            if (e.kind == plat::InputKind::Wheel) out.push_back(e);
+        return out;
+    };
+    const auto turnedTwice = [&](const auto& events) { return wheelOf(events).size() >= 2; };
+    const auto wheel = wheelOf(drainUntil(*p->window, 5s, turnedTwice));
+    // Nothing more follows.
+    for (const auto& e : drain(*p->window, 200ms)) EXPECT_NE(e.kind, plat::InputKind::Wheel);
     ASSERT_EQ(wheel.size(), 2u);
     EXPECT_EQ(wheel[0].wheelNotches, -1);
     EXPECT_EQ(wheel[1].wheelNotches, 1);
@@ -111,22 +134,18 @@ TEST(WindowInput, PressesMadeWhileAMessageBoxIsUpAreDropped) {
     for (const auto& e : drain(*p->window, 300ms)) EXPECT_NE(e.kind, plat::InputKind::MouseDown);
     // Afterwards presses arrive again.
     p->x->click(1);
-    bool pressed = false;
-    for (const auto& e : drain(*p->window, 300ms)) pressed = pressed || e.kind == plat::InputKind::MouseDown;
-    EXPECT_TRUE(pressed);
+    const auto pressed = [](const auto& events) { return anyOf(events, plat::InputKind::MouseDown); };
+    EXPECT_TRUE(pressed(drainUntil(*p->window, 5s, pressed)));
 }
 
 TEST(WindowInput, AHiddenWindowReportsItsAppearance) {
     if (!haveDisplay()) GTEST_SKIP() << "no X display";
     auto window = plat::Window::open("shown test", 800, 600, true);
     ASSERT_NE(window, nullptr);
-    bool shownEarly = false;
-    for (const auto& e : drain(*window, 200ms)) shownEarly = shownEarly || e.kind == plat::InputKind::Shown;
-    EXPECT_FALSE(shownEarly);
+    EXPECT_FALSE(anyOf(drain(*window, 200ms), plat::InputKind::Shown));
     window->show();
-    bool shown = false;
-    for (const auto& e : drain(*window, 500ms)) shown = shown || e.kind == plat::InputKind::Shown;
-    EXPECT_TRUE(shown);
+    const auto shown = [](const auto& events) { return anyOf(events, plat::InputKind::Shown); };
+    EXPECT_TRUE(shown(drainUntil(*window, 5s, shown)));
     const plat::DisplaySize desktop = window->desktopSize();
     EXPECT_EQ(desktop.width, 1024);
     EXPECT_EQ(desktop.height, 768);
