@@ -2,9 +2,11 @@
 // reports the pointer's own position, presses made while a message box is
 // up are dropped, and the window reports its appearance and its focus.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <thread>
@@ -94,42 +96,54 @@ TEST(WindowInput, TheWheelReportsThePointersOwnPosition) {
     }
 }
 
+// What a player does while a message box is up: a click at (x, y) on the
+// game's window, then Return on the box, again until the box has gone (a
+// loaded machine may map it late or lose a key). A box that stays gets the
+// close request, so the test fails rather than waiting for ever.
+void pressThroughTheBox(int x, int y) {
+    auto driver = plat::XDriver::connect();
+    if (!driver) return;
+    bool seen = false;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < start + 90s) {
+        std::this_thread::sleep_for(100ms);
+        const auto boxes = driver->windowsTitled("");
+        if (boxes.empty()) {
+            if (seen) return;
+            continue;
+        }
+        if (!seen) {
+            driver->movePointer(x, y);
+            driver->click(1);
+            std::this_thread::sleep_for(200ms);
+            seen = true;
+        }
+        if (std::chrono::steady_clock::now() < start + 60s) {
+            driver->focus(boxes.front());
+            driver->tapKey("Return");
+        } else {
+            driver->requestClose(boxes.front());
+        }
+        std::this_thread::sleep_for(400ms);
+    }
+}
+
 TEST(WindowInput, PressesMadeWhileAMessageBoxIsUpAreDropped) {
     if (!haveDisplay()) GTEST_SKIP() << "no X display";
     auto p = openPlaced("box test");
     ASSERT_TRUE(p);
-    // While the box is up: a click on the game's window, then Return on the
-    // box, pressed again until the box has gone (a loaded machine may take
-    // long to map it or lose the first key). Should it never close, the
-    // close request ends it, so the test fails rather than waiting for ever.
-    std::atomic<bool> boxClosed {false};
-    std::thread user([&] {
-        auto x = plat::XDriver::connect();
-        if (!x) return;
-        bool clicked = false;
-        const auto end = std::chrono::steady_clock::now() + 60s;
-        while (!boxClosed && std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(100ms);
-            const auto boxes = x->windowsTitled("");
-            if (boxes.empty()) continue;
-            if (!clicked) {
-                x->movePointer(p->place.x + 20, p->place.y + 20);
-                x->click(1);
-                std::this_thread::sleep_for(200ms);
-                clicked = true;
-            }
-            x->focus(boxes.front());
-            x->tapKey("Return");
-            std::this_thread::sleep_for(400ms);
-        }
-        while (!boxClosed) {
-            for (const auto box : x->windowsTitled("")) x->requestClose(box);
-            std::this_thread::sleep_for(500ms);
-        }
-    });
+    // The player is a process of its own: the box is shown from a child
+    // process that SDL forks, and a thread of this one could hold a lock
+    // (under the sanitizers, the allocator's) that the child then waits for.
+    const pid_t user = fork();
+    if (user == 0) {
+        pressThroughTheBox(p->place.x + 20, p->place.y + 20);
+        _exit(0);
+    }
+    ASSERT_GT(user, 0);
     plat::dialogs().showMessage("box");
-    boxClosed = true;
-    user.join();
+    ::kill(user, SIGKILL);
+    ::waitpid(user, nullptr, 0);
     std::this_thread::sleep_for(200ms);
     for (const auto& e : drain(*p->window, 300ms)) EXPECT_NE(e.kind, plat::InputKind::MouseDown);
     // Afterwards presses arrive again.
