@@ -147,23 +147,19 @@ void TDIBBox::CopyImage(TDIBUnit* dst, TDIBUnit* src) { CopyWhole(dst, orBack(sr
 
 void TDIBBox::CopyImageAndShow(TDIBUnit* dst, TDIBUnit* src) {
     src = orBack(src);
-    TDIBUnit* back = BackBuffer.get();
-    // Only a plain copy onto the screen interleaves; anything else takes the two steps.
-    if (!wholeCopyable(dst, src) || dst == back || dst->Alpha || !blitrows::colourDepth(back) ||
-        !blitrows::colourDepth(dst) || !Clip(back, dst, 0, 0)) {
+    auto twoSteps = [&] {
         CopyImage(dst, src);
         Blt(nullptr, dst, 0, 0);
-        return;
-    }
-    blitrows::Area shown = blitrows::clipped(*this, back, dst);
+    };
+    // Only a plain copy onto the screen interleaves; anything else takes the two steps.
+    if (!wholeCopyable(dst, src)) return twoSteps();
+    blitrows::ScreenRows shown(*this, dst);
+    if (!shown.rowwise()) return twoSteps();
     const auto stride = static_cast<std::size_t>(src->Stride);
     // Stored rows run bottom-up: the screen's top row is the last one.
     for (int y = 0; y < dst->Height; ++y) {
         const std::size_t at = static_cast<std::size_t>(dst->Height - 1 - y) * stride;
         std::memcpy(dst->Bits + at, src->Bits + at, stride);
-        if (y < shown.h) {
-            ConvertRow(shown.dstRow(), shown.srcRow(), shown.w, back->BytesPerPixel, dst->BytesPerPixel);
-            shown.step();
-        }
+        shown.showThrough(y + 1);
     }
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "graphics/dibbox.h"
+#include "graphics/pixelrows.h"
 
 namespace blitrows {
 
@@ -57,5 +58,40 @@ inline Area clipped(const TDIBBox& box, TDIBUnit* dst, TDIBUnit* src) {
     a.h = src->ClipSrcRect.height();
     return a;
 }
+
+// A unit put on the screen at (0, 0) a row at a time, with the pixels and the
+// dirty area of Blt(nullptr, unit, 0, 0), so that a row written just before
+// it goes up is still in the cache. Only a plain copy can go row by row
+// (rowwise()); the caller Blts any other unit whole. Rows not yet shown are
+// shown when it ends.
+class ScreenRows {
+public:
+    ScreenRows(TDIBBox& box, TDIBUnit* unit) {
+        TDIBUnit* back = box.BackBuffer.get();
+        rowwise_ = unit != nullptr && unit != back && !unit->Alpha && colourDepth(back) && colourDepth(unit) &&
+                   box.Clip(back, unit, 0, 0);
+        if (!rowwise_) return;
+        area_ = clipped(box, back, unit);
+        dstBpp_ = back->BytesPerPixel;
+        srcBpp_ = unit->BytesPerPixel;
+    }
+    ScreenRows(const ScreenRows&) = delete;
+    ScreenRows& operator=(const ScreenRows&) = delete;
+    ~ScreenRows() { showThrough(area_.h); }
+
+    bool rowwise() const { return rowwise_; }
+    // Shows the unit's rows before `end` (top row 0) not yet shown.
+    void showThrough(long long end) {
+        if (!rowwise_) return;
+        for (; shown_ < end && shown_ < area_.h; ++shown_, area_.step())
+            ConvertRow(area_.dstRow(), area_.srcRow(), area_.w, dstBpp_, srcBpp_);
+    }
+
+private:
+    bool rowwise_ = false;
+    Area area_;
+    int dstBpp_ = 3, srcBpp_ = 3;
+    long long shown_ = 0;
+};
 
 }  // namespace blitrows

@@ -203,47 +203,12 @@ void TScnPlay::stretchCentre(TDIBUnit* dst, TDIBUnit* src, int factor) {
     Box->StretchBlt(dst, 0, 0, ScreenWidth, ScreenHeight, src, (ScreenWidth - w) / 2, (ScreenHeight - h) / 2, w, h);
 }
 
-namespace {
-
-// Work copied onto the screen as a whole Blt would, a row at a time, so that a
-// picture drawn over a row finds it still in the cache.
-class UnderRows {
-public:
-    UnderRows(TDIBBox& box, TDIBUnit* work) {
-        TDIBUnit* back = box.BackBuffer.get();
-        rowwise_ = work != nullptr && back != work && !work->Alpha && blitrows::colourDepth(back) &&
-                   blitrows::colourDepth(work) && box.Clip(back, work, 0, 0);
-        if (!rowwise_) {
-            box.Blt(nullptr, work, 0, 0);
-            return;
-        }
-        area_ = blitrows::clipped(box, back, work);
-        dstBpp_ = back->BytesPerPixel;
-        srcBpp_ = work->BytesPerPixel;
-    }
-    UnderRows(const UnderRows&) = delete;
-    UnderRows& operator=(const UnderRows&) = delete;
-    ~UnderRows() { copyThrough(area_.h); }
-    // Copies the screen rows before `end` not yet copied.
-    void copyThrough(long long end) {
-        if (!rowwise_) return;
-        for (; copied_ < std::min<long long>(end, area_.h); ++copied_, area_.step())
-            ConvertRow(area_.dstRow(), area_.srcRow(), area_.w, dstBpp_, srcBpp_);
-    }
-
-private:
-    bool rowwise_ = false;
-    blitrows::Area area_;
-    int dstBpp_ = 3, srcBpp_ = 3;
-    long long copied_ = 0;
-};
-
-}  // namespace
-
 void TScnPlay::drawZoomedTop(bool aboutScreenCentre) {
     TDIBUnit* top = Planes[static_cast<std::size_t>(TopPlane)];
     TDIBUnit* back = Box->BackBuffer.get();
-    UnderRows under(*Box, WorkSurface);
+    // Work goes under the picture a row at a time, just before the row is drawn.
+    blitrows::ScreenRows under(*Box, WorkSurface);
+    if (!under.rowwise()) Box->Blt(nullptr, WorkSurface, 0, 0);
     if (back == nullptr || top == nullptr || top->Bits == nullptr || top->Width <= 0 || top->Height <= 0) return;
     if ((top->BytesPerPixel != 3 && top->BytesPerPixel != 4) || (back->BytesPerPixel != 3 && back->BytesPerPixel != 4))
         return;
@@ -288,7 +253,7 @@ void TScnPlay::drawZoomedTop(bool aboutScreenCentre) {
             ZoomGather.run(ZoomRow.data(), in);
             sampledRow = sourceRow;
         }
-        under.copyThrough(y + j + 1);
+        under.showThrough(y + j + 1);
         std::uint8_t* dst = Box->PixelAddress(back, static_cast<int>(x + k0), static_cast<int>(y + j));
         if (blend)
             alphaRow(dst, ZoomRow.data(), count);
