@@ -11,13 +11,13 @@
 #include <memory>
 #include <string>
 
+#include "bench/player_stage.h"
 #include "graphics/arcload.h"
 #include "graphics/dibbox.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/random.h"
 #include "player/scnplay.h"
-#include "bench/player_stage.h"
 #include "tests/player/choices_data.h"
 #include "tools/arcwriter.h"
 #include "tools/scratch.h"

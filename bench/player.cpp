@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/player_stage.h"
 #include "graphics/arcload.h"
 #include "graphics/dibbox.h"
 #include "platform/clock.h"
@@ -25,7 +26,6 @@
 #include "platform/random.h"
 #include "platform/window.h"
 #include "player/scnplay.h"
-#include "bench/player_stage.h"
 #include "tests/player/window_layouts.h"
 #include "tools/scenariowriter.h"
 #include "tools/scratch.h"

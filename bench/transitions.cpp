@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/player_stage.h"
 #include "graphics/arcload.h"
 #include "graphics/dibbox.h"
 #include "platform/bytes.h"
 #include "platform/clock.h"
 #include "platform/random.h"
-#include "bench/player_stage.h"
 #include "player/scnplay.h"
 #include "tools/arcwriter.h"
 #include "tools/imagerecord.h"

@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
+#include "bench/player_stage.h"
 #include "graphics/dibbox.h"
 #include "graphics/tanmr.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/random.h"
-#include "bench/player_stage.h"
 #include "player/scnplay.h"
 #include "player/strings.h"
 #include "tests/player/window_layouts.h"
