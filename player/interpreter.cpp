@@ -209,12 +209,8 @@ TScnPlay::Flow TScnPlay::textLine(const std::uint8_t* rec, TScnWindowRec*& windo
     }
     if (window != nullptr) {
         if (window->LineCount == 0) BeginPage(window);
-        const int at = window->WritePos - TScnWindowRec::kTextStoreOffset;
-        if (at >= 0 && at + static_cast<int>(len) <= TScnWindowRec::kTextStoreBytes) {
-            std::memcpy(window->TextStore.data() + at, rec, len);
-            window->WritePos += static_cast<std::int32_t>(len);
-        }
-        window->LineCount += 1;
+        // A line that no longer fits the page's store is typed but not kept.
+        StoreRecord(window, rec);
         if (Box != nullptr) {
             if (tagTXTLAYOUT* layout = Box->LayoutAt(window->LayoutId)) Box->BeginText(layout, layout->Line, text);
         }

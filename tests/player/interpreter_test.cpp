@@ -508,8 +508,10 @@ TEST_F(MessageRecords, AFullTextStoreTakesNoMoreRecords) {
         player->State = ssRun;
         player->RunCommands();
     }
-    EXPECT_EQ(window().LineCount, 12);
+    // Ten lines of 203 bytes fit; the two after them are typed but neither stored nor counted.
+    EXPECT_EQ(window().LineCount, 10);
     EXPECT_EQ(window().WritePos, TScnWindowRec::kTextStoreOffset + 10 * 203);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(player->TextRecord.data() + 2)), line);
 }
 
 TEST_F(MessageRecords, PageEnd) {
