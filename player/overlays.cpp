@@ -221,14 +221,17 @@ void TScnPlay::OverlayPart(const std::uint8_t* rec) {
     if (image == nullptr) return;
     if (args.Remove) {
         erasePartImage(image);
-        // Records hold the names as cut to their fields; compare in that form.
+        // Records hold the names as cut to their fields; compare in that form,
+        // by their text up to the NUL (a file may hold other bytes behind it).
         TScnOverlayRec probe;
         SetFieldText(probe.SetName, name.Head);
         SetFieldText(probe.ItemName, name.Tail);
+        const std::string set = FieldText(probe.SetName);
+        const std::string item = FieldText(probe.ItemName);
         auto first = table.begin();
         auto last = first + count;
         auto hit = std::find_if(first, last, [&](const TScnOverlayRec& r) {
-            return r.OverlayKind == okPart && r.SetName == probe.SetName && r.ItemName == probe.ItemName;
+            return r.OverlayKind == okPart && FieldText(r.SetName) == set && FieldText(r.ItemName) == item;
         });
         if (hit == last) return;
         std::move(hit + 1, last, hit);

@@ -160,6 +160,18 @@ TEST_F(Overlays, RemovingAPartDropsItsRecordAndMovesTheLaterOnesDown) {
     EXPECT_EQ(at(300, 100), kBlue);
 }
 
+TEST_F(Overlays, RemovingAPartComparesTheRecordsNamesByTheirText) {
+    // Records as another writer may have saved them: bytes after the names' NUL.
+    overlay('M', 0, "parts.p1");
+    overlay('O', 0, "obj.G1");
+    TScnOverlayRec& part = player->PlayState.Overlays[0];
+    part.SetName[10] = 'x';
+    part.ItemName[63] = 'y';
+    overlay('M', 0, "-parts.p1");
+    ASSERT_EQ(player->PlayState.OverlayCount, 1);
+    EXPECT_EQ(recordOf(0), "obj.G1/0");
+}
+
 TEST_F(Overlays, ColumnWipeStartsStateFourteenWithoutARecord) {
     player->State = ssRun;
     overlay('M', 'H', "parts.p1");
