@@ -149,16 +149,22 @@ std::vector<std::span<const std::uint8_t>> previewEntries(const TScnSaveHeader& 
 
 // --- checks ----------------------------------------------------------------
 
-bool windowStoreOk(const TScnWindowRec& win) {
-    if (win.LineCount < 0) return false;
+// The bytes that a window's LineCount stored records take, or -1 when they
+// leave the store or a length byte is too small for a record.
+int storedBytes(const TScnWindowRec& win) {
+    if (win.LineCount < 0) return -1;
     std::size_t at = 0;
     for (int i = 0; i < win.LineCount; ++i) {
-        if (at >= win.TextStore.size()) return false;
+        if (at >= win.TextStore.size()) return -1;
         const std::size_t len = win.TextStore[at];
-        if (len < 2 || at + len > win.TextStore.size()) return false;
+        if (len < 2 || at + len > win.TextStore.size()) return -1;
         at += len;
     }
-    return FieldTerminated(win.FaceName) && FieldTerminated(win.Speaker);
+    return static_cast<int>(at);
+}
+
+bool windowStoreOk(const TScnWindowRec& win) {
+    return storedBytes(win) >= 0 && FieldTerminated(win.FaceName) && FieldTerminated(win.Speaker);
 }
 
 bool playStateOk(const TScnPlayState& s) {
@@ -181,10 +187,9 @@ bool playStateOk(const TScnPlayState& s) {
     return true;
 }
 
-bool headerOk(const TScnSaveHeader& h) {
-    if (!FieldTerminated(h.Title) || h.PreviewCount > 3) return false;
-    return static_cast<int>(previewEntries(h, h.PreviewCount).size()) == h.PreviewCount;
-}
+// The preview area is shown as far as its entries lie whole in it and is
+// never a reason to refuse a file.
+bool headerOk(const TScnSaveHeader& h) { return FieldTerminated(h.Title); }
 
 }  // namespace
 
@@ -266,6 +271,11 @@ bool Read(std::span<const std::uint8_t> bytes, TScnSaveImage& out) {
     image->ScriptMenu.HitX = r.i32();
     image->ScriptMenu.HitY = r.i32();
     if (!r.ok() || !FieldTerminated(image->ScriptMenu.MbfName)) return false;
+    // Where the next record goes follows from the stored records alone.
+    for (int i = 0; i < image->PlayState.WindowCount; ++i) {
+        TScnWindowRec& win = image->PlayState.Windows[static_cast<std::size_t>(i)];
+        win.WritePos = TScnWindowRec::kTextStoreOffset + storedBytes(win);
+    }
     out = std::move(*image);
     return true;
 }

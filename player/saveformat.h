@@ -93,12 +93,13 @@ std::vector<std::uint8_t> Write(const TScnSaveImage& image);
 
 // False, leaving out untouched, when the bytes are no well-formed save image:
 // a wrong magic, a size that does not match the call depth, counts beyond
-// their tables, stored text records that leave their window's store, names
-// without a NUL inside their field, or previews that leave their area.
+// their tables, stored text records that leave their window's store, or
+// names without a NUL inside their field. The windows' WritePos is
+// recomputed from their stored records; the preview area is not checked.
 bool Read(std::span<const std::uint8_t> bytes, TScnSaveImage& out);
 
 // The header and the thumbnail alone (the save screen's view of a slot);
-// false for a wrong magic, a file too short for them, or a damaged header.
+// false for a wrong magic, a file too short for them, or a title without a NUL.
 bool ReadHeader(std::span<const std::uint8_t> bytes, TScnSaveHeader& header, std::vector<std::uint8_t>* thumbnail);
 
 // The texts of the preview entries ([length][9][text][0]) that lie whole in

@@ -69,19 +69,6 @@ bool putPreviewEntry(TScnSaveHeader& h, std::size_t& at, const std::string& text
     return true;
 }
 
-// How many of the first records of a copied text store lie whole in its first bytes.
-int wholeRecords(const std::uint8_t* store, std::size_t bytes, int wanted) {
-    int count = 0;
-    std::size_t at = 0;
-    while (count < wanted && at < bytes) {
-        const std::size_t len = store[at];
-        if (len < 3 || at + len > bytes) break;
-        at += len;
-        ++count;
-    }
-    return count;
-}
-
 }  // namespace
 
 void TScnPlay::BuildSaveImage(const char* preview) {
@@ -113,8 +100,10 @@ void TScnPlay::BuildSaveImage(const char* preview) {
         }
     } else if (PlayState.WindowCount > 0) {
         const TScnWindowRec& w = PlayState.Windows[static_cast<std::size_t>(PlayState.WindowIndex)];
+        // The store's first bytes as they are: a line cut at the area's end is
+        // counted, and the save screen shows only the entries that are whole.
         std::memcpy(h.Preview.data(), w.TextStore.data(), 254);
-        h.PreviewCount = static_cast<std::uint8_t>(wholeRecords(h.Preview.data(), 254, std::min(w.LineCount, 3)));
+        h.PreviewCount = static_cast<std::uint8_t>(std::clamp(w.LineCount, 0, 3));
     }
 
     makeThumbnail(MsgSurface, image->Thumbnail);
@@ -158,9 +147,31 @@ void TScnPlay::SaveToFile(const char* path, const char* preview) {
     plat::writeFileAtomically(path, SaveImage);
 }
 
-void TScnPlay::LoadFromFile(const char* path) {
+std::unique_ptr<TScnSaveImage> TScnPlay::readSaveFile(const char* path, std::vector<std::uint8_t>& bytes) {
     plat::File file = plat::File::openRead(path);
-    if (!file) return;
+    if (!file) return nullptr;
+    const std::int64_t size = file.size();
+    if (size < 0 || size > static_cast<std::int64_t>(scnsave::FileSize(4096))) return nullptr;
+    bytes.assign(static_cast<std::size_t>(size), 0);
+    if (!file.readExact(bytes)) return nullptr;
+    auto image = std::make_unique<TScnSaveImage>();
+    if (!scnsave::Read(bytes, *image)) return nullptr;
+    // The game goes on in the script the file names; without it there is nothing to load.
+    if (ScnArchive == nullptr || ScnArchive->FindIndex(FieldText(image->Position.EntryName)) < 0) return nullptr;
+    ScnArchive->Close();
+    return image;
+}
+
+bool TScnPlay::CanLoadFile(const char* path) {
+    std::vector<std::uint8_t> bytes;
+    return readSaveFile(path, bytes) != nullptr;
+}
+
+bool TScnPlay::LoadFromFile(const char* path) {
+    // The whole file is read and checked before the running game is touched.
+    std::vector<std::uint8_t> bytes;
+    const std::unique_ptr<TScnSaveImage> image = readSaveFile(path, bytes);
+    if (image == nullptr) return false;
 
     DropVoiceReference();
     MusicStop();
@@ -178,15 +189,7 @@ void TScnPlay::LoadFromFile(const char* path) {
     ClearHistory();
     VoiceStop();
     ResetTransient();
-
-    const std::int64_t size = file.size();
-    if (size < 0 || size > static_cast<std::int64_t>(scnsave::FileSize(4096))) return;
-    SaveImage.assign(static_cast<std::size_t>(size), 0);
-    if (!file.readExact(SaveImage)) return;
-    file = plat::File();
-
-    auto image = std::make_unique<TScnSaveImage>();
-    if (!scnsave::Read(SaveImage, *image)) return;
+    SaveImage = std::move(bytes);
 
     ChapterTitle = FieldText(image->Header.Title);
     Registers = image->Registers;
@@ -208,7 +211,7 @@ void TScnPlay::LoadFromFile(const char* path) {
     }
 
     EntryName = FieldText(image->Position.EntryName);
-    if (!readScript(EntryName, false)) return;
+    if (!readScript(EntryName, false)) return false;
     if (Box != nullptr) {
         if (tagTXTLAYOUT* chapter = Box->FindLayout(scn_text::kChapterLayout)) {
             Box->BeginText(chapter, 0, EntryName.c_str());
@@ -250,6 +253,7 @@ void TScnPlay::LoadFromFile(const char* path) {
     HistoryOpen = false;
     fire(OnWindowHide, true);
     SwallowClick = true;
+    return true;
 }
 
 void TScnPlay::RestoreScriptMenu(const std::string& name, bool visible, int hitX, int hitY) {

@@ -48,6 +48,7 @@ class TMBF;
 class TMenuMan;
 class TScnSound;
 struct SOANM;
+struct TScnSaveImage;
 struct tagTXTLAYOUT;
 namespace plat {
 class Clock;
@@ -376,7 +377,13 @@ public:
     // ===== Save image (saveimage.cpp) =======================================
     void SaveToFile(const char* path, const char* preview);
     void BuildSaveImage(const char* preview);
-    void LoadFromFile(const char* path);
+    // Replaces the running game with the one saved in the file. A file that
+    // cannot be loaded (missing, damaged, or naming a script the scenario
+    // archive lacks) is refused before anything is touched: false, and the
+    // game goes on as it was.
+    bool LoadFromFile(const char* path);
+    // The same checks alone: true when LoadFromFile would take the file.
+    bool CanLoadFile(const char* path);
     // Planes 0..7 shown in the restored records, loaded again and drawn into Bg.
     void RestorePlanes();
     // The overlays and the choice buttons again from their restored records
@@ -757,5 +764,8 @@ private:
     void tx0Show();
 
     // ===== Helpers: save image ==============================================
+    // A save file read whole into bytes and checked, with the running game
+    // untouched; null when it cannot be loaded.
+    std::unique_ptr<TScnSaveImage> readSaveFile(const char* path, std::vector<std::uint8_t>& bytes);
     void RestoreScriptMenu(const std::string& name, bool visible, int hitX, int hitY);
 };

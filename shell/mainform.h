@@ -174,6 +174,11 @@ public:
     void OpenSavePanel(bool saveMode);
     void SavePanelClosed();
     void AfterLoad();
+    // True when the save file can be loaded; otherwise the player is told so
+    // in a message box, and the game is left as it was.
+    bool SaveLoadable(const std::string& path);
+    // Ends the running game and loads the saved one, once the file passed SaveLoadable.
+    void LoadSavedGame(const std::string& path);
     // "Saves\TovanTrial20.Sav" under the data directory.
     std::string QuickSavePath() const;
     // The handlers that no menu or action binds.

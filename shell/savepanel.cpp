@@ -241,6 +241,8 @@ void TSavePanel::Execute() {
         Form.SaveDone();
         ShowPage();
     } else if (!SlotEmpty[static_cast<std::size_t>(Selected)]) {
+        // A file that cannot be loaded is reported, and the screen stays open.
+        if (!Form.SaveLoadable(path)) return;
         Player->LoadFromFile(path.c_str());
         Close();
         Form.AfterLoad();

@@ -10,6 +10,7 @@
 #include "graphics/geometry.h"
 #include "graphics/tmenuman.h"
 #include "platform/clock.h"
+#include "platform/dialogs.h"
 #include "platform/paths.h"
 #include "player/scnsound.h"
 #include "shell/mainform.h"
@@ -132,10 +133,7 @@ void TMainForm::WinMenuClick(int index) {
     case kWinVoice: Player->ReplayVoice(); break;
     case kWinQuickLoad:
         if (ShellState == ssRecollection) break;
-        Player->OnEnd = nullptr;
-        Player->EndScenario();
-        Player->LoadFromFile(QuickSavePath().c_str());
-        AfterLoad();
+        LoadSavedGame(QuickSavePath());
         break;
     case kWinQuickSave: {
         if (ShellState == ssRecollection) break;
@@ -303,6 +301,20 @@ void TMainForm::AfterLoad() {
     }
 }
 
+bool TMainForm::SaveLoadable(const std::string& path) {
+    if (Player->CanLoadFile(path.c_str())) return true;
+    plat::dialogs().showMessage(shell_text::kLoadFailed);
+    return false;
+}
+
+void TMainForm::LoadSavedGame(const std::string& path) {
+    if (!SaveLoadable(path)) return;
+    Player->OnEnd = nullptr;
+    Player->EndScenario();
+    Player->LoadFromFile(path.c_str());
+    AfterLoad();
+}
+
 // ----- handlers that no menu or action binds -------------------------------------
 
 void TMainForm::ExitItemClick() { QuitGame(); }
@@ -351,10 +363,7 @@ void TMainForm::ScreenChangeItemClick() {
 void TMainForm::LoadItemClick(const TActionItem& item) {
     const std::string path = BaseDir + "Saves\\TovanTrial" + std::to_string(item.Tag) + ".Sav";
     if (!plat::fileExists(path)) return;
-    Player->OnEnd = nullptr;
-    Player->EndScenario();
-    Player->LoadFromFile(path.c_str());
-    AfterLoad();
+    LoadSavedGame(path);
 }
 
 void TMainForm::BGMVolItemClick(TActionItem& item) {

@@ -1,9 +1,11 @@
 // The save file's byte layout and the checks a damaged file must fail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/bytes.h"
 #include "player/saveformat.h"
@@ -140,10 +142,6 @@ TEST(SaveFormat, DamagedFilesAreRefused) {
         {"position name without NUL", [](auto& b) { std::memset(&b[114908], 'A', 128); }},
         {"frame name without NUL", [](auto& b) { std::memset(&b[115040 + 132], 'A', 128); }},
         {"menu name without NUL", [](auto& b) { std::memset(&b[115304], 'A', 64); }},
-        {"preview count 4", [](auto& b) { b[72] = 4; }},
-        {"preview entry leaves area", [](auto& b) { b[72] = 2; b[73 + 6] = 250; }},
-        {"preview entry too short", [](auto& b) { b[73] = 2; }},
-        {"preview count beyond entries", [](auto& b) { b[72] = 2; }},
     };
     const auto good = scnsave::Write(*sampleImage(2));
     for (const auto& [name, damage] : cases) {
@@ -153,6 +151,66 @@ TEST(SaveFormat, DamagedFilesAreRefused) {
         SetFieldText(out->Position.EntryName, "untouched");
         EXPECT_FALSE(scnsave::Read(bytes, *out)) << name;
         EXPECT_EQ(FieldText(out->Position.EntryName), "untouched") << name;
+    }
+}
+
+// Writes the preview entry [length][9][text][0] at a place of the area.
+void putEntry(std::vector<std::uint8_t>& b, std::size_t at, const std::string& text, std::size_t length = 0) {
+    b[scnsave::kPreview + at] = static_cast<std::uint8_t>(length != 0 ? length : text.size() + 3);
+    b[scnsave::kPreview + at + 1] = 9;
+    std::memcpy(&b[scnsave::kPreview + at + 2], text.data(), std::min(text.size(), 253 - at));
+}
+
+TEST(SaveFormat, ThePreviewAreaShowsItsWholeEntriesAndNeverRefusesAFile) {
+    // The sample's area holds the entry "abc" (6 bytes) and then zeros.
+    const std::string longText(197, 'b');
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<std::uint8_t>&)> change;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"count 3 over one entry", [](auto& b) { b[72] = 3; }, {"abc"}},
+        {"count 4 shows three",
+         [](auto& b) {
+             b[72] = 4;
+             putEntry(b, 6, "x");
+             putEntry(b, 10, "y");
+             putEntry(b, 14, "z");
+         },
+         {"abc", "x", "y"}},
+        {"an entry that leaves the area", [](auto& b) { b[72] = 2; b[73 + 6] = 250; }, {"abc"}},
+        {"an entry too short", [](auto& b) { b[73] = 2; }, {}},
+        {"a third line cut at the area's end",
+         [&](auto& b) {
+             b[72] = 3;
+             putEntry(b, 6, longText);                       // bytes 6 to 205
+             putEntry(b, 206, std::string(97, 'c'), 100);    // would end at 306
+         },
+         {"abc", longText}},
+    };
+    const auto good = scnsave::Write(*sampleImage(0));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bytes = good;
+        c.change(bytes);
+        auto image = std::make_unique<TScnSaveImage>();
+        ASSERT_TRUE(scnsave::Read(bytes, *image));
+        TScnSaveHeader h;
+        ASSERT_TRUE(scnsave::ReadHeader(bytes, h, nullptr));
+        EXPECT_EQ(scnsave::PreviewLines(h), c.lines);
+        EXPECT_EQ(scnsave::PreviewLines(image->Header), c.lines);
+    }
+}
+
+TEST(SaveFormat, WritePosFollowsTheStoredRecords) {
+    // The sample's window holds one record of 4 bytes; the stored value is not used.
+    for (std::int32_t stored : {0, TScnWindowRec::kTextStoreOffset + 2051, -7, TScnWindowRec::kTextStoreOffset + 4}) {
+        auto img = sampleImage(0);
+        img->PlayState.Windows[0].WritePos = stored;
+        auto back = std::make_unique<TScnSaveImage>();
+        ASSERT_TRUE(scnsave::Read(scnsave::Write(*img), *back));
+        EXPECT_EQ(back->PlayState.Windows[0].WritePos, TScnWindowRec::kTextStoreOffset + 4) << stored;
     }
 }
 

@@ -62,6 +62,24 @@ constexpr const char* kSub =
     "call @sub2\n"
     "ret\n";
 
+// One page of the main window: lines text records of the given length.
+std::string longPage(int lines, int length) {
+    std::string s = "pic 0 0 0 BG\\A01\ntrans 0\nmsg 3\n";
+    for (int i = 0; i < lines; ++i) s += "text " + std::string(static_cast<std::size_t>(length), static_cast<char>('a' + i)) + "\n";
+    return s + "page\nevent 5\n";
+}
+
+// A novel-mode page (a window without a frame image): speakers and long lines
+// until the store is full, ending in a page wait.
+std::string novelPage() {
+    std::string s = "pic 0 0 0 BG\\A01\ntrans 0\nwindow History\nmsg 4\n";
+    for (int i = 0; i < 9; ++i) {
+        s += "speaker Bob\n";
+        s += "text " + std::string(240, static_cast<char>('a' + i)) + "\n";
+    }
+    return s + "text \"end/p\"\nevent 5\n";
+}
+
 std::string sub2Script() {
     std::string s;
     s += "chapter \"Chapter one\"\n";
@@ -90,6 +108,9 @@ struct GameFiles {
         EXPECT_TRUE(scenario.addSource("sub", kSub, &error)) << error;
         EXPECT_TRUE(scenario.addSource("page", kPage, &error)) << error;
         EXPECT_TRUE(scenario.addSource("sub2", sub2Script(), &error)) << error;
+        EXPECT_TRUE(scenario.addSource("full", longPage(12, 200), &error)) << error;
+        EXPECT_TRUE(scenario.addSource("preview", longPage(3, 120), &error)) << error;
+        EXPECT_TRUE(scenario.addSource("novel", novelPage(), &error)) << error;
         scenarioPath = scratch.file("game.scb");
         scenario.save(scenarioPath);
 
@@ -230,6 +251,83 @@ TEST_F(SaveImage, TheScreenAfterALoadIsTheScreenThatWasSaved) {
     EXPECT_EQ(scnsave::PreviewLines(h), (std::vector<std::string> {"\x82\xA0\x82\xA2", "\x82\xA4"}));
 }
 
+// Plays a script from its start until it waits at a page end.
+void playToPageWait(Game& game, const char* entry) {
+    game.player.StartScenario(entry);
+    for (int i = 0; i < 3000 && game.player.State != ssPageWait; ++i) {
+        game.frames(1);
+        // Line and corner waits go on at a click.
+        if (game.player.State != ssPageWait && i % 10 == 9) game.player.MouseDown(TMouseButton::Left, {}, 400, 300);
+    }
+    ASSERT_EQ(game.player.State, ssPageWait);
+}
+
+// Saves a game, loads it into a fresh player and saves that again: the two
+// files are equal. Gives the first file.
+std::vector<std::uint8_t> roundTrip(const GameFiles& files, Game& first, const std::string& a, const std::string& b) {
+    first.player.CaptureScreen();
+    first.player.SaveToFile(a.c_str(), nullptr);
+    Game second(files);
+    EXPECT_TRUE(second.player.LoadFromFile(a.c_str()));
+    EXPECT_TRUE(second.player.Running);
+    EXPECT_FALSE(second.player.Paused);
+    EXPECT_EQ(second.player.State, first.player.State);
+    second.box.CopyImage(second.player.MsgSurface, first.player.MsgSurface);
+    second.player.SaveToFile(b.c_str(), nullptr);
+    const auto fileA = plat::readWholeFile(a);
+    EXPECT_EQ(plat::readWholeFile(b), fileA);
+    return fileA;
+}
+
+TEST_F(SaveImage, APageOverItsStoreSavesOnlyTheLinesThatFitAndLoadsAgain) {
+    Game first(files);
+    playToPageWait(first, "full");
+    // Ten lines of 203 bytes fill the 2051-byte store; the last two are typed only.
+    const TScnWindowRec& w = first.player.PlayState.Windows[0];
+    EXPECT_EQ(w.LineCount, 10);
+    EXPECT_EQ(w.WritePos, TScnWindowRec::kTextStoreOffset + 10 * 203);
+    roundTrip(files, first, savePath("full.sav"), savePath("full2.sav"));
+}
+
+TEST_F(SaveImage, ANovelModePageOverItsStoreLoadsAgain) {
+    Game first(files);
+    playToPageWait(first, "novel");
+    ASSERT_TRUE(first.player.NovelMode);
+    // Speakers of 6 bytes and lines of 243: eight pairs fill 1992 bytes, the
+    // ninth speaker fits, its line does not, the closing "end" line does.
+    const TScnWindowRec& w = first.player.PlayState.Windows[0];
+    EXPECT_EQ(w.LineCount, 18);
+    EXPECT_EQ(w.WritePos, TScnWindowRec::kTextStoreOffset + 2006);
+    roundTrip(files, first, savePath("novel.sav"), savePath("novel2.sav"));
+}
+
+TEST_F(SaveImage, ThreeLongLinesLoadAndShowTheirWholeEntriesOnTheSaveScreen) {
+    Game first(files);
+    playToPageWait(first, "preview");
+    const auto bytes = roundTrip(files, first, savePath("preview.sav"), savePath("preview2.sav"));
+    // The area holds the first 254 bytes of the store: two lines of 123 bytes whole, the third cut.
+    TScnSaveHeader h;
+    ASSERT_TRUE(scnsave::ReadHeader(bytes, h, nullptr));
+    EXPECT_EQ(h.PreviewCount, 3);
+    EXPECT_EQ(scnsave::PreviewLines(h), (std::vector<std::string> {std::string(120, 'a'), std::string(120, 'b')}));
+}
+
+TEST_F(SaveImage, WritePosIsTakenFromTheStoredRecordsNotFromTheFile) {
+    Game first(files);
+    playToPageWait(first, "page");
+    const std::string a = savePath("page.sav");
+    first.player.SaveToFile(a.c_str(), nullptr);
+    const std::int32_t writePos = first.player.PlayState.Windows[0].WritePos;
+    auto bytes = plat::readWholeFile(a);
+    // The first window's WritePos says the store is full.
+    const std::int32_t full = TScnWindowRec::kTextStoreOffset + TScnWindowRec::kTextStoreBytes;
+    for (int i = 0; i < 4; ++i) bytes[78268 + 2192 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(full >> (8 * i));
+    ASSERT_TRUE(plat::writeFileAtomically(a, bytes));
+    Game second(files);
+    ASSERT_TRUE(second.player.LoadFromFile(a.c_str()));
+    EXPECT_EQ(second.player.PlayState.Windows[0].WritePos, writePos);
+}
+
 TEST_F(SaveImage, PreviewTakesTheFirstThreeCaptions) {
     auto game = playToMenu();
     game->player.BuildSaveImage(nullptr);
@@ -267,39 +365,60 @@ TEST_F(SaveImage, TheFirstPressAfterALoadIsDropped) {
     EXPECT_FALSE(second->player.SwallowClick);
 }
 
-TEST_F(SaveImage, DamagedFilesLeaveThePlayerResetAndNotRunning) {
+TEST_F(SaveImage, AFileThatCannotBeLoadedLeavesTheGameAsItWasAndRunning) {
     auto first = playToMenu();
     const std::string a = savePath("a.sav");
     first->player.SaveToFile(a.c_str(), nullptr);
     const auto good = plat::readWholeFile(a);
+    std::vector<std::uint8_t> noise(3000);
+    unsigned seed = 99;
+    for (auto& b : noise) b = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
     const std::pair<const char*, std::function<void(std::vector<std::uint8_t>&)>> cases[] = {
         {"wrong magic", [](auto& b) { b[0] = 'X'; }},
         {"short", [](auto& b) { b.resize(1000); }},
+        {"one byte short", [](auto& b) { b.pop_back(); }},
+        {"empty", [](auto& b) { b.clear(); }},
+        {"header alone", [](auto& b) { b.resize(392); }},
+        {"random bytes", [&](auto& b) { b = noise; }},
+        {"magic and noise", [&](auto& b) { b.assign({'T', 'V', 'N', '0'}); b.insert(b.end(), noise.begin(), noise.end()); }},
         {"call depth huge", [](auto& b) { b[77484 + 3] = 0x40; }},
         {"window count 9", [](auto& b) { b[77468] = 9; }},
         {"cut text store", [](auto& b) { b[78268 + 72] = 200; }},
+        {"a script the game lacks", [](auto& b) { b[114908] = 'X'; }},
     };
+    auto game = playToMenu();
+    const std::string before = savePath("before.sav");
+    game->player.SaveToFile(before.c_str(), nullptr);
+    const auto screen = game->screen();
     for (const auto& [name, damage] : cases) {
+        SCOPED_TRACE(name);
         auto bytes = good;
         damage(bytes);
         const std::string path = savePath("bad.sav");
         ASSERT_TRUE(plat::writeFileAtomically(path, bytes));
-        auto game = std::make_unique<Game>(files);
-        game->player.StartScenario("main");
-        game->frames(5);
-        game->player.LoadFromFile(path.c_str());
-        EXPECT_FALSE(game->player.Running) << name;
-        EXPECT_TRUE(game->player.Paused) << name;
-        EXPECT_TRUE(game->player.CallStack.empty()) << name;
-        EXPECT_TRUE(game->player.Choices.empty()) << name;
-        game->frames(3);
-        EXPECT_FALSE(game->player.Running) << name;
+        const std::size_t soundCalls = game->sound.Calls.size();
+        EXPECT_FALSE(game->player.CanLoadFile(path.c_str()));
+        EXPECT_FALSE(game->player.LoadFromFile(path.c_str()));
+        EXPECT_TRUE(game->player.Running);
+        EXPECT_FALSE(game->player.Paused);
+        EXPECT_EQ(game->player.State, ssMenuWait);
+        EXPECT_EQ(game->player.CallStack.size(), 2u);
+        EXPECT_EQ(game->player.Choices.size(), 3u);
+        EXPECT_NE(game->player.MenuA, nullptr);
+        EXPECT_EQ(game->player.Animations.size(), 1u);
+        EXPECT_EQ(game->sound.Calls.size(), soundCalls) << "the music plays on";
+        EXPECT_TRUE(game->screen() == screen);
+        EXPECT_TRUE(dialogs.messages.empty()) << "the caller says what the player sees";
+        const std::string after = savePath("after.sav");
+        game->player.SaveToFile(after.c_str(), nullptr);
+        EXPECT_EQ(plat::readWholeFile(after), plat::readWholeFile(before));
     }
+    EXPECT_TRUE(game->player.CanLoadFile(a.c_str()));
 }
 
 TEST_F(SaveImage, AMissingFileLeavesThePlayerUntouched) {
     auto game = playToMenu();
-    game->player.LoadFromFile(savePath("none.sav").c_str());
+    EXPECT_FALSE(game->player.LoadFromFile(savePath("none.sav").c_str()));
     EXPECT_TRUE(game->player.Running);
     EXPECT_EQ(game->player.Choices.size(), 3u);
 }

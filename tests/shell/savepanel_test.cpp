@@ -184,13 +184,12 @@ TEST_F(SaveScreen, WrongMagicShortOrDamagedFilesShowAsEmptySlots) {
     wrong[0] = 'X';
     std::vector<std::uint8_t> shortFile = scnsave::Write(image("x"));
     shortFile.resize(392 + 1000);
-    std::vector<std::uint8_t> longPreview = scnsave::Write(image("x", {"abc", "de"}));
-    longPreview[73 + 6] = 252;  // the second record would leave the 255-byte area
+    const std::vector<std::uint8_t> emptyFile;
     std::vector<std::uint8_t> noTitleEnd = scnsave::Write(image("x"));
     std::fill(noTitleEnd.begin() + 8, noTitleEnd.begin() + 72, 'a');
     writeBytes(1, wrong, localTime(2004, 1, 1, 0, 0));
     writeBytes(2, shortFile, localTime(2004, 1, 1, 0, 0));
-    writeBytes(3, longPreview, localTime(2004, 1, 1, 0, 0));
+    writeBytes(3, emptyFile, localTime(2004, 1, 1, 0, 0));
     writeBytes(4, noTitleEnd, localTime(2004, 1, 1, 0, 0));
     writeSave(5, localTime(2004, 1, 1, 0, 0));
     form->OpenSavePanel(false);
@@ -206,6 +205,21 @@ TEST_F(SaveScreen, WrongMagicShortOrDamagedFilesShowAsEmptySlots) {
     EXPECT_FALSE(execEnabled());
     EXPECT_FALSE(key(plat::vk::Return)) << "Enter does nothing";
     EXPECT_TRUE(panel().IsOpen());
+}
+
+TEST_F(SaveScreen, AnEntryThatLeavesThePreviewAreaLeavesTheSlotShowingTheWholeOnes) {
+    std::vector<std::uint8_t> longPreview = scnsave::Write(image("x", {"abc", "de"}));
+    longPreview[73 + 6] = 252;  // the second entry would leave the 255-byte area
+    writeBytes(1, longPreview, localTime(2004, 1, 1, 0, 0));
+    form->OpenSavePanel(false);
+    ASSERT_TRUE(panel().IsOpen());
+    EXPECT_FALSE(panel().SlotEmpty[0]);
+    const TScnSaveImage written = image("");
+    TDIBUnit thumb;
+    thumb.Create(160, 120, 24);
+    std::copy(written.Thumbnail.begin(), written.Thumbnail.end(), thumb.PixelBytes().begin());
+    EXPECT_EQ(canvasBytes(*panel().PageMenu, 0),
+              expectedCanvas(*form, 0, 0, {"2004/01/01 00:00", "    x", " abc"}, &thumb));
 }
 
 TEST_F(SaveScreen, PreviewRecordsStopAtALengthOfZero) {
@@ -365,6 +379,38 @@ TEST_F(SaveScreen, ASaveFromTheScreenLoadsBackIntoTheGame) {
     EXPECT_STREQ(loaded.Position.EntryName.data(), saved.Position.EntryName.data());
     EXPECT_EQ(loaded.Position.Position, saved.Position.Position);
     EXPECT_EQ(loaded.Flags, saved.Flags);
+}
+
+TEST_F(SaveScreen, ASlotThatCannotBeLoadedIsReportedAndTheGameGoesOn) {
+    // A whole header over a damaged body, and a save of a script the game does not have.
+    std::vector<std::uint8_t> cut = scnsave::Write(image("cut"));
+    cut.resize(scnsave::kRegisters + 100);
+    TScnSaveImage elsewhere = image("elsewhere");
+    SetFieldText(elsewhere.Position.EntryName, "no such script");
+    elsewhere.PlayState.CallDepth = 1;
+    for (const auto& [name, bytes] : {std::pair {"cut", cut}, std::pair {"missing script", scnsave::Write(elsewhere)}}) {
+        SCOPED_TRACE(name);
+        writeBytes(1, bytes, localTime(2030, 1, 1, 0, 0));
+        if (form->ShellState != ssPlaying) toGame();
+        form->Player->FinishTextLine();
+        form->Player->CaptureScreen();
+        form->Player->SaveToFile(scratch.file("before.Sav").c_str(), nullptr);
+        form->OpenSavePanel(false);
+        ASSERT_TRUE(panel().IsOpen());
+        ASSERT_EQ(panel().Selected, 0);
+        ASSERT_FALSE(panel().SlotEmpty[0]) << "the header is whole";
+        const std::size_t messages = dialogs.messages.size();
+        ASSERT_TRUE(key(plat::vk::Return));
+        ASSERT_EQ(dialogs.messages.size(), messages + 1);
+        EXPECT_EQ(dialogs.messages.back(), shell_text::kLoadFailed);
+        EXPECT_TRUE(panel().IsOpen()) << "the screen stays open";
+        key(plat::vk::Escape);
+        EXPECT_EQ(form->ShellState, ssPlaying);
+        EXPECT_TRUE(form->Player->Running);
+        EXPECT_FALSE(form->Player->Paused);
+        form->Player->SaveToFile(scratch.file("after.Sav").c_str(), nullptr);
+        EXPECT_EQ(fileBytes(scratch.file("after.Sav")), fileBytes(scratch.file("before.Sav")));
+    }
 }
 
 TEST_F(SaveScreen, GoingToTheTitleClosesIt) {

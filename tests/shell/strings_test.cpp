@@ -46,6 +46,7 @@ TEST(ShellStrings, EveryConstantIsItsText) {
         {shell_text::kSettingsPicture, "SYS\\設定画面"},
         {shell_text::kSettingsPack, "Data\\コンフィグ.mbf"},
         {shell_text::kSlotEmpty, "［セーブされていません］"},
+        {shell_text::kLoadFailed, "セーブデータを読み込めませんでした。"},
         {shell_text::kSavePageStem, "ファイルP"},
         {shell_text::kMusicRoomPack, "Data\\音楽鑑賞.mbf"},
         {shell_text::kTabRecollection, "回想"},

@@ -250,6 +250,54 @@ TEST_F(QuickSaveGame, AFailedSaveKeepsTheOldOne) {
     EXPECT_TRUE(contents(savePath()) == old);
 }
 
+TEST_F(QuickSaveGame, AFileThatCannotBeLoadedIsReportedAndTheGameGoesOn) {
+    toGame();
+    form->WinMenu->SetEnabled(5, true);
+    clickItem(*form->WinMenu, "QSAVE");
+    const std::string good = contents(savePath());
+    ASSERT_GT(good.size(), 392u + 57600u);
+    std::string noise(5000, '\0');
+    unsigned seed = 12345;
+    for (char& c : noise) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
+    const std::pair<const char*, std::string> cases[] = {
+        {"truncated", good.substr(0, good.size() - 1)},
+        {"random bytes", noise},
+        {"empty", std::string()},
+        {"header alone", good.substr(0, 392)},
+        {"magic and noise", "TVN0" + noise},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        {
+            std::ofstream out(savePath(), std::ios::binary | std::ios::trunc);
+            out << bytes;
+        }
+        const auto [x, y] = centreOf(*form->WinMenu, "QLOAD");
+        moveTo(x, y);  // the button shows its focus before the press
+        const std::vector<std::uint8_t> screen = screenBytes();
+        const int pos = form->Player->ScriptPos;
+        const int state = form->Player->State;
+        const std::size_t messages = dialogs.messages.size();
+        clickItem(*form->WinMenu, "QLOAD");
+        ASSERT_EQ(dialogs.messages.size(), messages + 1);
+        EXPECT_EQ(dialogs.messages.back(), shell_text::kLoadFailed);
+        EXPECT_EQ(form->ShellState, ssPlaying);
+        EXPECT_TRUE(form->Player->Running);
+        EXPECT_FALSE(form->Player->Paused);
+        EXPECT_TRUE(form->Player->OnEnd);
+        EXPECT_EQ(form->Player->ScriptPos, pos);
+        EXPECT_EQ(form->Player->State, state);
+        EXPECT_TRUE(screenBytes() == screen) << "the screen stays as it was";
+    }
+    // The game goes on: presses and frames move the script on.
+    const int pos = form->Player->ScriptPos;
+    for (int i = 0; i < 5; ++i) {
+        press(400, 300);
+        frame(20);
+    }
+    EXPECT_NE(form->Player->ScriptPos, pos);
+}
+
 TEST_F(QuickSaveGame, AtStartUpAQuickSaveEnablesQuickLoad) {
     touch(savePath());
     makeForm();
