@@ -1,6 +1,7 @@
 // Saving and loading a running game: a game saved, loaded into a fresh player
-// and saved again gives the same file and the same screen; damaged files
-// leave the player reset; a failed write keeps the old save.
+// and saved again gives the same file and the same screen, also for full
+// pages and long preview lines; a file that cannot be loaded leaves the
+// running game as it was; a failed write keeps the old save.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
