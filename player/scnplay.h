@@ -235,6 +235,8 @@ public:
     void SetLineWait(int wait);
     // Redraws every window of the table after a load has restored it.
     void RebuildWindowsAfterLoad();
+    // Takes every layout's face, name image and plate text away (a new game, a load).
+    void ClearSpeakerPictures();
 
     // ===== Typed text, markup, waits (typing.cpp) ===========================
     void TypeText();
@@ -668,6 +670,7 @@ private:
     tagTXTLAYOUT* windowLayout(const TScnWindowRec& window) const;
     TMBF* namesPack();
     void eraseFace(tagTXTLAYOUT* layout);
+    void restoreNamePlate(const TScnWindowRec& window, tagTXTLAYOUT& layout);
     void removeWindowRecord(int index);
     std::string framedSpeaker(std::string_view name) const;
 
@@ -677,7 +680,8 @@ private:
     bool drawRubyGroupNow(tagTXTLAYOUT* layout, TextReader& in, bool link);
     void addLinkChars(const char* chars, int count);
     void appendLinkWord(std::unique_ptr<LINKWORDS> word);
-    void drawTextNow(tagTXTLAYOUT* layout, std::string_view text);
+    // singleBytes: also draw single-byte characters (stored text lines).
+    void drawTextNow(tagTXTLAYOUT* layout, std::string_view text, bool singleBytes = false);
     std::string_view storedPayload(const TScnWindowRec& window, int at) const;
     void endPageWait(tagTXTLAYOUT* layout);
 
