@@ -659,6 +659,11 @@ private:
     static void deleteMenu(std::unique_ptr<TMenuMan>& menu);
     void openMenuA(const std::string& name);
     void closeMenuA();
+    // Script menu A's own background: none, part of the screen, or all of it.
+    enum class MenuBackdrop { None, Partial, FullScreen };
+    // Sets WorkSurface to what closing menu A leaves and the surfaces the
+    // menu draws over, as opening it does.
+    MenuBackdrop bindMenuASurfaces();
     void openMenuB(const std::string& name);
     void uncheckMenuItems(const std::string& name);
     void eraseMessageWindows();

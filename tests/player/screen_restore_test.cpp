@@ -2,6 +2,7 @@
 // scripts and frame ticks: the message window coming back, the click-wait
 // icon's cell, speakers' faces and plates, half-width text and script menu A,
 // each load made into a second program's player and compared with the first.
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,13 @@ Pixel pixel(const std::array<std::uint8_t, 3>& bgr) { return {bgr[0], bgr[1], bg
 std::vector<std::uint8_t> screenOf(const TDIBBox& box) {
     const auto bytes = box.BackBuffer->PixelBytes();
     return {bytes.begin(), bytes.end()};
+}
+
+// Rows 0 to bottom - 1 of two screens are the same.
+bool sameRowsAbove(TDIBBox& a, TDIBBox& b, int bottom) {
+    for (int y = 0; y < bottom; ++y)
+        if (std::memcmp(a.BackBuffer->ScanLine(y), b.BackBuffer->ScanLine(y), 800 * 3) != 0) return false;
+    return true;
 }
 
 // A second program over the same data files: its own box with the game's
@@ -245,6 +253,48 @@ TEST_F(ScreenRestore, NeitherANewGameNorALoadBringsBackTheFaceOfTheGameBefore) {
     runUntil(ssLineWait);
     EXPECT_EQ(player->CurrentWindow->LineCount, 2);
     EXPECT_EQ(screenAt(20, 310), kBlack) << "load";
+}
+
+// ----- script menu A ------------------------------------------------------------------
+
+struct MenuCase {
+    const char* pack;
+    bool background;
+};
+
+TEST_F(ScreenRestore, ScriptMenuAComesBackAsItWasAndClosingItLeavesThePicture) {
+    for (const MenuCase c : {MenuCase {"plain.mbf", false}, MenuCase {"backed.mbf", true}}) {
+        SCOPED_TRACE(c.pack);
+        scenario = tools::ArcWriter();
+        // A line typed under the open menu, out of its way.
+        runScripts({{"main", std::string("pic 0 0 0 BG\ntrans 0\nsys 20 ") + c.pack + "\nwindow " + kEvent +
+                                 "\nmsg 1\ntext \"" + kKan + "\"\nsys 5\nlabel go\nsys 21\nwait 100\n"}});
+        runUntil(ssMenuWait);
+        ASSERT_EQ(screenAt(130, 225), pixel(kItem));
+        ASSERT_EQ(screenAt(250, 280), c.background ? pixel(kMenuBack) : pixel(kPicture));
+        const auto file = save("menu.sav");
+        auto second = loadInSecondProgram("menu.sav");
+        ASSERT_NE(second->player.MenuA, nullptr);
+        EXPECT_EQ(second->player.State, ssMenuWait);
+        // (The message window is drawn again over the whole menu: above it.)
+        EXPECT_TRUE(sameRowsAbove(second->box, box, 424));
+        if (c.background) {  // the menu's background went into Bg at its own place
+            EXPECT_EQ(texttest::pixelAt(*second->player.BgSurface, 250, 280), pixel(kMenuBack));
+            EXPECT_EQ(texttest::pixelAt(*second->player.BgSurface, 50, 50), pixel(kPicture));
+        }
+        EXPECT_TRUE(saveAgain(*second) == file);
+
+        // A click on the item closes the menu in both programs and leaves
+        // the picture it was opened over.
+        driver.pointer(130, 225);
+        EXPECT_EQ(driver.run("> L"), "10 6");
+        second->driver.pointer(130, 225);
+        EXPECT_EQ(second->driver.run("L > L"), "10 10 6");  // the first press after a load is dropped
+        EXPECT_EQ(second->player.MenuA, nullptr);
+        EXPECT_EQ(screenAt(130, 225), pixel(kPicture));
+        EXPECT_EQ(screenAt(250, 280), pixel(kPicture));
+        EXPECT_TRUE(screenOf(second->box) == screenOf(box));
+    }
 }
 
 }  // namespace
