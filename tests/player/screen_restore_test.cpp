@@ -255,6 +255,29 @@ TEST_F(ScreenRestore, NeitherANewGameNorALoadBringsBackTheFaceOfTheGameBefore) {
     EXPECT_EQ(screenAt(20, 310), kBlack) << "load";
 }
 
+TEST_F(ScreenRestore, WithTheNamesSetANewGameShowsNoNameImageOfTheGameBeforeAndALoadTheSavedOne) {
+    tools::MbfWriter names;
+    names.add(scn_text::kNamesClear, tools::solidBM(300, 440, 8, 4, {30, 30, 30}, 32));
+    names.add("Aki", tools::solidBM(300, 440, 8, 4, {150, 150, 150}));
+    {
+        plat::File handle = plat::File::openReadReal(scratch.write("NAMES.mbf", names.build()));
+        ASSERT_NE(box.LoadMbf("NAMES.mbf", handle, "NAMES"), nullptr);
+    }
+    const Pixel blank {30, 30, 30};
+    const Pixel named {150, 150, 150};
+    runScripts({{"aki", "window " + kEvent + "\nmsg 1\nspeaker Aki \"\"\ntext \"" + kKan + "/c\"\nwait 100\n"},
+                {"plain", "window " + kEvent + "\nmsg 1\ntext \"" + kJi + "/c\"\nwait 100\n"}});
+    runUntil(ssLineWait);
+    ASSERT_EQ(screenAt(301, 441), named);
+    save("aki.sav");
+
+    startGame("plain");
+    runUntil(ssLineWait);
+    EXPECT_EQ(screenAt(301, 441), blank) << "new game";
+    player->LoadFromFile(scratch.file("aki.sav").c_str());
+    EXPECT_EQ(screenAt(301, 441), named) << "load";
+}
+
 // ----- script menu A ------------------------------------------------------------------
 
 struct MenuCase {
