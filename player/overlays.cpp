@@ -97,6 +97,8 @@ void TScnPlay::CmdOverlay(const std::uint8_t* rec) {
     }
 }
 
+// A full table keeps what it holds: the overlay is still shown, only a load
+// does not bring it back.
 bool TScnPlay::addOverlayRecord(std::string_view set, std::string_view item, int kind) {
     if (PlayState.OverlayCount < 0 || PlayState.OverlayCount >= TScnPlayState::kOverlays) return false;
     TScnOverlayRec& r = PlayState.Overlays[static_cast<std::size_t>(PlayState.OverlayCount)];
@@ -119,7 +121,7 @@ void TScnPlay::OverlayObject(const std::uint8_t* rec) {
         NeedRedraw = true;
         return;
     }
-    if (!addOverlayRecord(name.Head, name.Tail, okObject)) return;
+    addOverlayRecord(name.Head, name.Tail, okObject);
     Box->DrawGroupByName(nullptr, *bal, name.Tail, 0, 0);
     NeedRedraw = true;
 }
@@ -181,7 +183,6 @@ void TScnPlay::OverlayAnimation(const std::uint8_t* rec) {
     }
     const int seq = bal->IndexOfSequence(name.Tail);
     if (seq < 0 || args.Remove) return;
-    if (PlayState.OverlayCount >= TScnPlayState::kOverlays) return;  // the table is full: refused
 
     SOANM* anim = startOverlayAnimation(*bal, fullName, seq);
     addOverlayRecord(anim->BalName, anim->SeqName, okAnimation);
@@ -240,7 +241,7 @@ void TScnPlay::OverlayPart(const std::uint8_t* rec) {
         return;
     }
     if (args.Mode == 0) {
-        if (!addOverlayRecord(name.Head, name.Tail, okPart)) return;
+        addOverlayRecord(name.Head, name.Tail, okPart);
         Box->Blt(nullptr, image, image->X, image->Y);
         NeedRedraw = true;
     } else if (args.Mode == 'H') {

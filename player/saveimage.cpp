@@ -233,7 +233,8 @@ bool TScnPlay::LoadFromFile(const char* path) {
                       image->ScriptMenu.HitY);
     RebuildWindowsAfterLoad();
     fire(OnScriptName, 0, EntryName.c_str());
-    if (Box != nullptr && WorkSurface != nullptr) Box->CopyImage(WorkSurface, nullptr);
+    // An open script menu A has set Work to what closing it leaves.
+    if (Box != nullptr && WorkSurface != nullptr && MenuA == nullptr) Box->CopyImage(WorkSurface, nullptr);
     RestoreOverlays();
     RebuildChoices();
 
@@ -264,10 +265,14 @@ void TScnPlay::RestoreScriptMenu(const std::string& name, bool visible, int hitX
     MenuA->Load(DataArchive->FileName, DataArchive->Handle);
     DataArchive->Detach();
     MenuA->MbfName = name;
+    TDIBUnit* background = MenuA->GetBackground();
+    // Work and the menu's surfaces as opening the menu left them, so that
+    // closing it shows the picture without the menu.
+    bindMenuASurfaces();
     MenuA->HitTest(hitX, hitY);
     MenuA->Draw();
-    if (MenuA->GetBackground() != nullptr) {
-        Box->Blt(BgSurface, MenuA->GetBackground(), 0, 0);
+    if (background != nullptr) {
+        drawInto(BgSurface, background);
     } else {
         Box->CopyImage(BgSurface, nullptr);
     }

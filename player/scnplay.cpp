@@ -140,5 +140,7 @@ void TScnPlay::ResetScreenState() {
         PlayState.Windows[static_cast<std::size_t>(i)].PageFlags &= ~1u;
     }
     ClearPlanes();
+    // The faces and name plates of the game before do not come back.
+    ClearSpeakerPictures();
     NeedRedraw = true;
 }

@@ -236,6 +236,8 @@ public:
     void SetLineWait(int wait);
     // Redraws every window of the table after a load has restored it.
     void RebuildWindowsAfterLoad();
+    // Takes every layout's face, name image and plate text away (a new game, a load).
+    void ClearSpeakerPictures();
 
     // ===== Typed text, markup, waits (typing.cpp) ===========================
     void TypeText();
@@ -664,6 +666,11 @@ private:
     static void deleteMenu(std::unique_ptr<TMenuMan>& menu);
     void openMenuA(const std::string& name);
     void closeMenuA();
+    // Script menu A's own background: none, part of the screen, or all of it.
+    enum class MenuBackdrop { None, Partial, FullScreen };
+    // Sets WorkSurface to what closing menu A leaves and the surfaces the
+    // menu draws over, as opening it does.
+    MenuBackdrop bindMenuASurfaces();
     void openMenuB(const std::string& name);
     void uncheckMenuItems(const std::string& name);
     void eraseMessageWindows();
@@ -675,6 +682,7 @@ private:
     tagTXTLAYOUT* windowLayout(const TScnWindowRec& window) const;
     TMBF* namesPack();
     void eraseFace(tagTXTLAYOUT* layout);
+    void restoreNamePlate(const TScnWindowRec& window, tagTXTLAYOUT& layout);
     void removeWindowRecord(int index);
     std::string framedSpeaker(std::string_view name) const;
 
@@ -684,7 +692,8 @@ private:
     bool drawRubyGroupNow(tagTXTLAYOUT* layout, TextReader& in, bool link);
     void addLinkChars(const char* chars, int count);
     void appendLinkWord(std::unique_ptr<LINKWORDS> word);
-    void drawTextNow(tagTXTLAYOUT* layout, std::string_view text);
+    // singleBytes: also draw single-byte characters (stored text lines).
+    void drawTextNow(tagTXTLAYOUT* layout, std::string_view text, bool singleBytes = false);
     std::string_view storedPayload(const TScnWindowRec& window, int at) const;
     void endPageWait(tagTXTLAYOUT* layout);
 

@@ -288,28 +288,33 @@ void TScnPlay::openMenuA(const std::string& name) {
     if (ReplayMode) FilterReplayMenu();
     if (!MenuA) return;
 
-    // WorkSurface keeps the picture that closing the menu makes the background.
-    TDIBUnit* background = MenuA->GetBackground();
-    const bool coversScreen = background != nullptr && BgSurface != nullptr &&
-                              background->Width >= BgSurface->Width && background->Height >= BgSurface->Height;
-    if (coversScreen) {
+    if (bindMenuASurfaces() != MenuBackdrop::Partial) {
         ClearWindowDirty();
         PlayState.PlaneCount = 0;
-        drawInto(WorkSurface, background);
-    } else if (background != nullptr) {
-        drawInto(WorkSurface, BgSurface);
-        MenuA->BackSurface = BgSurface;
-    } else {
-        drawInto(WorkSurface, BgSurface);
-        ClearWindowDirty();
-        PlayState.PlaneCount = 0;
-        MenuA->SetBackground(BgSurface);
     }
     MenuA->OnClick = [this](int index) { MenuAClick(index); };
     MenuA->HitTest(MouseX, MouseY);
     if (MenuA) MenuA->Draw();
     NotifyRedraw();
     if (DataArchive) DataArchive->Detach();
+}
+
+TScnPlay::MenuBackdrop TScnPlay::bindMenuASurfaces() {
+    TDIBUnit* background = MenuA->GetBackground();
+    const bool coversScreen = background != nullptr && BgSurface != nullptr &&
+                              background->Width >= BgSurface->Width && background->Height >= BgSurface->Height;
+    // WorkSurface keeps the picture that closing the menu makes the background.
+    if (coversScreen) {
+        drawInto(WorkSurface, background);
+        return MenuBackdrop::FullScreen;
+    }
+    drawInto(WorkSurface, BgSurface);
+    if (background != nullptr) {
+        MenuA->BackSurface = BgSurface;
+        return MenuBackdrop::Partial;
+    }
+    MenuA->SetBackground(BgSurface);
+    return MenuBackdrop::None;
 }
 
 void TScnPlay::closeMenuA() {

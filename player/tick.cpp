@@ -92,8 +92,8 @@ bool TScnPlay::dispatchState() {
         WaitAnimation();
         return false;
     case ssMenuWait:
-        // A menu wait with nothing to pick would never end.
-        if (!MenuA && !MenuB && Choices.empty() && Links.empty()) State = ssRun;
+        // Choices and script menus end it through input; with nothing to pick
+        // the script stays parked until the shell ends or loads the game.
         return false;
     case ssLineWait:
     case ssPageWait:

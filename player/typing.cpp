@@ -285,6 +285,8 @@ void TScnPlay::LineWaitStep() {
             ClickIcon->Y = y;
             ClickIcon->FrameIndex = 0;
             ClickIcon->Delay = -1;
+            // The icon's cell is restored from Msg, which must hold this page.
+            Box->CopyImage(MsgSurface, nullptr);
             Box->AnimSaveSurface = MsgSurface;
             Countdown = AutoMode ? 15 : 0;
         }
@@ -391,7 +393,7 @@ bool TScnPlay::drawRubyGroupNow(tagTXTLAYOUT* l, TextReader& in, bool link) {
     return goesOn;
 }
 
-void TScnPlay::drawTextNow(tagTXTLAYOUT* l, std::string_view text) {
+void TScnPlay::drawTextNow(tagTXTLAYOUT* l, std::string_view text, bool singleBytes) {
     if (l == nullptr || Box == nullptr) return;
     const int savedState = State;
     Box->SelectLayoutFont(nullptr, l, 0, 0);
@@ -411,7 +413,13 @@ void TScnPlay::drawTextNow(tagTXTLAYOUT* l, std::string_view text) {
             if (!drawRubyGroupNow(l, in, b == '[')) break;
             continue;
         }
-        ++in.Pos;  // single-byte characters are not drawn here
+        // A text line drawn again keeps its single-byte characters, at half
+        // width as typed; names and plates leave them out.
+        if (singleBytes) {
+            Box->DrawChar(l, b);
+            ++l->Column;
+        }
+        ++in.Pos;
     }
     Box->RestoreLayoutFont(l);
     State = savedState;  // a base cut by the text's end changes no state here
@@ -531,7 +539,7 @@ void TScnPlay::RedrawWindows() {
                 if (speaker) text = framedSpeaker(text);
                 Box->BeginText(l, j, text.c_str());
                 l->ColorIndex = speaker ? 9 : 15;
-                drawTextNow(l, text);
+                drawTextNow(l, text, !speaker);
                 l->Text = nullptr;  // the copy goes away
                 Box->NewLine(l);
             }

@@ -183,7 +183,9 @@ void TScnPlay::BeginPage(TScnWindowRec* window) {
         NotifyWindowShown();
         HoverTest(MouseX, MouseY);
     } else {
-        if ((window->PageFlags & 1u) != 0)
+        // The quick frame draws only over a window on the screen; one that a
+        // transition or effect took away is drawn whole again.
+        if ((window->PageFlags & 1u) != 0 && WindowVisible)
             ShowTextWindowQuick();
         else
             ShowTextWindow();
@@ -399,7 +401,7 @@ void TScnPlay::RebuildWindowsAfterLoad() {
             const std::string text(payload.substr(0, std::min(payload.find('\0'), payload.size())));
             Box->BeginText(l, j, text.c_str());
             l->ColorIndex = kind == '%' ? 9 : 15;
-            drawTextNow(l, text);
+            drawTextNow(l, text, kind != '%');
             l->Text = nullptr;  // the copy goes away
             endX = l->CursorX;
             endY = l->CursorY;
@@ -421,18 +423,36 @@ void TScnPlay::RebuildWindowsAfterLoad() {
     Box->SelectLayout(CurrentLayout);
     NovelMode = CurrentLayout->Frame == nullptr;
     WindowVisible = !NovelMode;
-    const std::string speaker(FieldText(CurrentWindow->Speaker));
-    if (!speaker.empty()) {
-        if (TMBF* names = namesPack()) {
-            if (TDIBUnit* image = names->UnitByName(speaker)) Box->Blt(nullptr, image, image->X, image->Y);
-        } else {
-            ShowEventName(speaker.c_str());
-        }
-    }
-    const std::string face(FieldText(CurrentWindow->FaceName));
-    if (!face.empty()) LoadFace(CurrentLayout, face.c_str());
+    if (!NovelMode) restoreNamePlate(*CurrentWindow, *CurrentLayout);
     fire(OnWindowDraw, this);
     NotifyWindowShown();
+}
+
+// The saved line's speaker and face, set up as the '%' record left them and
+// drawn the way the typing step draws them.
+void TScnPlay::restoreNamePlate(const TScnWindowRec& window, tagTXTLAYOUT& layout) {
+    const std::string speaker(FieldText(window.Speaker));
+    if (!speaker.empty()) {
+        if (TMBF* names = namesPack())
+            layout.NameImage = names->UnitByName(speaker);
+        else
+            layout.PlateText = speaker;  // already in its corner brackets
+    }
+    const std::string face(FieldText(window.FaceName));
+    if (!face.empty()) LoadFace(&layout, face.c_str());
+    DrawNamePlate();
+}
+
+void TScnPlay::ClearSpeakerPictures() {
+    if (Box != nullptr) {
+        for (int i = 0; i < Box->LayoutCount(); ++i) {
+            tagTXTLAYOUT* l = Box->LayoutAt(i);
+            l->Face = nullptr;
+            l->NameImage = nullptr;
+            l->PlateText.clear();
+        }
+    }
+    FacePictures.clear();
 }
 
 // --- icons, hiding, capture ------------------------------------------------

@@ -121,8 +121,10 @@ TEST_F(ChoicesThroughTicks, AScriptedChoiceJumpsToItsLabel) {
     press(TMouseButton::Left, 101, 150);
     EXPECT_EQ(host.only("OnEvent"), (std::vector<std::string> {"OnEvent 2"}));
     EXPECT_TRUE(player->Choices.empty());
-    // The label's menu wait has nothing left to pick, so it ends at once.
-    EXPECT_EQ(player->State, ssRun);
+    // The label's menu wait has nothing left to pick; it waits all the same.
+    EXPECT_EQ(player->State, ssMenuWait);
+    player->Tick(true);
+    EXPECT_EQ(player->State, ssMenuWait);
     EXPECT_EQ(staticSounds(), (std::vector<std::string> {"PlayStaticWav focus 50", "PlayStaticWav click 50"}));
 }
 

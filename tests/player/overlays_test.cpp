@@ -190,13 +190,25 @@ TEST_F(Overlays, ColumnWipeStartsStateFourteenWithoutARecord) {
     EXPECT_EQ(player->PlayState.OverlayCount, 0);
 }
 
-TEST_F(Overlays, ATwentySecondOverlayIsRefused) {
-    for (int i = 0; i < TScnPlayState::kOverlays; ++i) overlay('O', 0, "obj.G0");
+TEST_F(Overlays, ATwentySecondOverlayIsShownWithoutARecordAndALoadLeavesItOut) {
+    for (int i = 0; i < TScnPlayState::kOverlays; ++i) overlay('O', 0, "obj.G1");
     ASSERT_EQ(player->PlayState.OverlayCount, 21);
+    overlay('O', 0, "obj.G0");
     overlay('M', 0, "parts.p1");
     overlay('A', 0, "anm.run");
+    EXPECT_EQ(at(0, 0), kRed);  // G0 over G1
+    EXPECT_EQ(at(100, 100), kGreen);
+    ASSERT_EQ(player->Animations.size(), 1u);
+    EXPECT_EQ(player->Animations[0]->FullName, "anm.run");
     EXPECT_EQ(player->PlayState.OverlayCount, 21);
-    EXPECT_EQ(at(100, 100), kBackdrop);
+    EXPECT_EQ(recordOf(20), "obj.G1/0");
+
+    // Redrawn from the records, only the first 21 come back.
+    player->ClearAnimations();
+    paintBackdrop();
+    player->RestoreOverlays();
+    EXPECT_EQ(at(0, 0), kBlue);
+    EXPECT_EQ(at(100, 100), choicedata::Bgr(kBackdrop));
     EXPECT_TRUE(player->Animations.empty());
 }
 

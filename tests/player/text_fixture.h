@@ -32,16 +32,31 @@ struct FontSetup {
 // The wait icons' cell: 6 x 6 pixels of palette colour (0, 250, 0).
 inline constexpr std::array<std::uint8_t, 3> kIconColour {0, 250, 0};
 
+// The "CURSOR" animation file: the sequence "クリック", two frames of one cell.
+inline std::vector<std::uint8_t> cursorFile() {
+    std::vector<std::uint8_t> pal(1024, 0);
+    pal[4] = kIconColour[0];
+    pal[5] = kIconColour[1];
+    pal[6] = kIconColour[2];
+    tools::DbCell cell;
+    cell.Image = tools::cellImage8(6, 6, pal, std::vector<std::uint8_t>(36, 1));
+    return tools::writeLoopingCell(scn_text::kClickSequence, cell, 2, 2);
+}
+
+// A text palette whose entries tell their index apart.
+inline void setTestPalette(TDIBBox& box) {
+    for (int i = 0; i < 16; ++i) {
+        const texttest::Pixel c = texttest::paletteColour(i);
+        box.Palette16[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(c.b), static_cast<std::uint8_t>(c.g),
+                                                      static_cast<std::uint8_t>(c.r), 0};
+    }
+}
+
 template <bool RealFonts>
 class TextFixtureT : public FontSetup, public PlayerFixture {
 protected:
     TextFixtureT() : FontSetup(RealFonts) {
-        for (int i = 0; i < 16; ++i) {
-            const texttest::Pixel c = texttest::paletteColour(i);
-            box.Palette16[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(c.b),
-                                                          static_cast<std::uint8_t>(c.g),
-                                                          static_cast<std::uint8_t>(c.r), 0};
-        }
+        setTestPalette(box);
         box.AntiAliasText = true;
         box.TextOutline = false;
         addGameLayouts(box, scratch);
@@ -51,14 +66,7 @@ protected:
     // Loads "CURSOR" with the sequence "クリック" (two frames of one cell) and
     // makes the wait icons.
     void loadCursor() {
-        std::vector<std::uint8_t> pal(1024, 0);
-        pal[4] = kIconColour[0];
-        pal[5] = kIconColour[1];
-        pal[6] = kIconColour[2];
-        tools::DbCell cell;
-        cell.Image = tools::cellImage8(6, 6, pal, std::vector<std::uint8_t>(36, 1));
-        const auto file = tools::writeLoopingCell(scn_text::kClickSequence, cell, 2, 2);
-        plat::File handle = plat::File::openReadReal(scratch.write("cursor.bal", file));
+        plat::File handle = plat::File::openReadReal(scratch.write("cursor.bal", cursorFile()));
         box.LoadBal(handle, "CURSOR");
         player->LoadUiResources();
     }

@@ -211,13 +211,14 @@ TEST_F(TextTicks, LoadShowsTheSpeakerOfTheSavedWindowOnItsPlate) {
     runScript("window \"" + std::string(kLayoutEvent) + "\"\nmsg 1\nspeaker \"" + kKan + "\" \"\"\ntext \"" + kJi +
               "/c\"\nwait 100\n");
     runUntil(ssLineWait);
+    ASSERT_EQ(screenAt(266 + 10, 442 + 8), blendOver(6, 252, kFrame));  // the plate's colour
     const std::string path = scratch.file("save.dat");
     player->SaveToFile(path.c_str(), nullptr);
     box.Fill(nullptr, 0, 0, 0);
     player->LoadFromFile(path.c_str());
     EXPECT_EQ(screenAt(10, 430), kFrame);
     EXPECT_TRUE(textInEventRow(0));
-    EXPECT_EQ(screenAt(266 + 10, 442 + 8), blendOver(15, 252, kFrame));
+    EXPECT_EQ(screenAt(266 + 10, 442 + 8), blendOver(6, 252, kFrame));
 }
 
 // ----- the history view over its scroll-bar panel ---------------------------

@@ -294,4 +294,20 @@ TEST_F(TickScripts, MenuBIsDrawnByTheMenuWaitAndItsClickRuns) {
     EXPECT_EQ(player->Registers[10], 1);
 }
 
+TEST_F(TickScripts, AMenuWaitWithNothingToPickParksTheScript) {
+    // A last picture that waits until the player leaves through the shell.
+    ScriptWriter w;
+    w.record('C', RecordPayload().s16(0));  // the click that shows the last picture
+    w.system(5);
+    w.record('R', setRegister(10, 1));
+    w.record('C', RecordPayload().s16(0));
+    startScript(w);
+    EXPECT_EQ(driver.run(". . L E S R . ^ . v"), "0 0 10 10 10 10 10 10 10 10");
+    for (int i = 0; i < 100; ++i) driver.frame();
+    EXPECT_EQ(player->State, ssMenuWait);
+    EXPECT_EQ(player->Registers[10], 0);
+    EXPECT_TRUE(player->Running);
+    EXPECT_FALSE(player->Paused);
+}
+
 }  // namespace

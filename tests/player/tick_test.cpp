@@ -492,8 +492,8 @@ TEST_F(TickInput, WaitsWithoutTheirFeatureEndCleanly) {
         int state;
         bool layout;
     };
-    for (const Case c : {Case {ssLineWait, false}, Case {ssPageWait, false}, Case {ssMenuWait, true},
-                         Case {ssTx0, true}, Case {ssWipe, true}}) {
+    // (A menu wait with nothing to pick keeps waiting: tick_script_test.)
+    for (const Case c : {Case {ssLineWait, false}, Case {ssPageWait, false}, Case {ssTx0, true}, Case {ssWipe, true}}) {
         SCOPED_TRACE(c.state);
         player->State = c.state;
         player->CurrentLayout = c.layout ? &box.DefaultLayout : nullptr;

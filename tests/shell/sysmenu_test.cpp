@@ -5,13 +5,16 @@
 #include <fstream>
 #include <iterator>
 
+#include "graphics/arcload.h"
 #include "graphics/txtlayout.h"
 
 #include "platform/paths.h"
 #include "player/scnplay.h"
 #include "screens_fixture.h"
 #include "shell/strings.h"
+#include "tools/arcwriter.h"
 #include "tools/moviewriter.h"
+#include "tools/scriptwriter.h"
 
 namespace shelltest {
 namespace {
@@ -166,6 +169,40 @@ TEST_F(SystemMenu, QuitAndBackToTitleOpenTheirDialogsSettingsItsScreen) {
     EXPECT_TRUE(form->ConfigMenu);
     EXPECT_TRUE(form->WinMenu->Locked);
     EXPECT_TRUE(form->SysMenu->Locked);
+}
+
+// A script that shows one page and then parks in a menu wait with nothing
+// to pick: only the window buttons and the system menu get the player out.
+TEST_F(SystemMenu, FromAParkedMenuWaitBackToTheTitle) {
+    toGame();
+    tools::ScriptWriter w;
+    w.record('L', tools::RecordPayload().cstr(shell_text::kLayoutEvent));
+    w.message(1);
+    w.text("\x82\xA0");  // あ
+    w.pageEnd();
+    w.system(5);
+    tools::ArcWriter scenario;
+    scenario.add("park", w.build());
+    scenario.save(scratch.file("park.scb"));
+    auto reader = std::make_unique<TArcLoad>();
+    reader->Open(scratch.file("park.scb"));
+    form->Player->ScnArchive = std::move(reader);
+    form->StartGame("park");
+    frame(10);
+    ASSERT_EQ(form->Player->State, ssPageWait);
+    press(400, 300);
+    frame(30);
+    ASSERT_EQ(form->Player->State, ssMenuWait);
+    ASSERT_TRUE(form->WinMenu->IsVisible());
+
+    clickItem(*form->WinMenu, "MENU");
+    ASSERT_TRUE(form->SysMenu->IsVisible());
+    clickItem(*form->SysMenu, "TITLE");
+    ASSERT_TRUE(form->Dialog);
+    clickItem(*form->Dialog, "YES");
+    EXPECT_EQ(form->ShellState, ssTitle);
+    EXPECT_FALSE(form->Player->Running);
+    toTitleMenu();
 }
 
 TEST_F(SystemMenu, TheScriptsOpenMenuOpensItAndEveryTextAnswersZero) {
