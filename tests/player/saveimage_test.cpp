@@ -48,8 +48,8 @@ constexpr const char* kMain =
     "event 99\n"
     "sys 5\n";
 // A page of text over a background, waiting at the page end. (A speaker's
-// plate comes back after a load in the plain text colour and the face with
-// the next line, so this page has none.)
+// face and plate after a load have tests of their own, with the screen
+// restore tests, so this page has none.)
 constexpr const char* kPage =
     "pic 0 0 0 BG\\A01\n"
     "pic 1 40 30 SP\\B01\n"
