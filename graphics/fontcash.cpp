@@ -273,11 +273,9 @@ void TFontCash::renderSupersampled(const plat::GlyphMetrics& source, plat::Glyph
             const int s = top[k] + top[k + 1] + bottom[k] + bottom[k + 1];
             row[c] = static_cast<std::uint8_t>(std::min(s / 4, plat::kGrayLevels));
         }
-        // Bitwise, not short-circuit: the tests stay free of branches the
-        // ink's shape would make unpredictable.
         for (int x = 1; x <= CellWidth; ++x) {
             const std::uint8_t v = Gamma_[row[x]];
-            const bool ring = (v == 0) & ((row[x - 1] > 1) | (above[x] > 1));
+            const bool ring = v == 0 && (row[x - 1] > 1 || above[x] > 1);
             row[x] = ring ? 1 : v;
         }
     }
