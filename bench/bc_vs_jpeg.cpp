@@ -1,5 +1,7 @@
 // Loading an 800 x 600 24-bit picture stored as a BC record against the same
-// picture stored as a JPEG (libjpeg-turbo), each through TDIBUnit from a file.
+// picture stored as a JPEG (libjpeg-turbo), each through TDIBUnit from a file:
+// once with light grain on one pixel in sixteen, once with fine grain on every
+// pixel (as painted and dithered backgrounds have it).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "bench/run_times.h"
 #include "graphics/dibunit.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
@@ -20,9 +23,11 @@ namespace {
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 
+enum class Grain { Sparse, Fine };
+
 // A picture like an event CG: sky and floor gradients, flat-shaded shapes
-// with dark outlines and soft shading, a striped panel, and light grain.
-tools::RecordPicture makeScene() {
+// with dark outlines and soft shading, a striped panel, and grain.
+tools::RecordPicture makeScene(Grain kind) {
     tools::RecordPicture p = tools::RecordPicture::blank(kWidth, kHeight, 24);
     std::mt19937 rng(2026);
     std::uniform_int_distribution<int> grain(-2, 2);
@@ -62,7 +67,7 @@ tools::RecordPicture makeScene() {
                 r = 210;
                 if ((x - 120) % 40 < 3) b = g = r = 40;
             }
-            if (((x * 7 + y * 13) & 15) == 0) {
+            if (kind == Grain::Fine || ((x * 7 + y * 13) & 15) == 0) {
                 b += grain(rng);
                 g += grain(rng);
                 r += grain(rng);
@@ -82,8 +87,8 @@ struct Fixture {
     std::size_t bcBytes = 0;
     std::size_t jpegBytes = 0;
 
-    Fixture() {
-        const tools::RecordPicture scene = makeScene();
+    explicit Fixture(Grain kind) {
+        const tools::RecordPicture scene = makeScene(kind);
         plat::ByteWriter bc;
         tools::writeBC(bc, scene);
         bcBytes = bc.size();
@@ -100,13 +105,15 @@ struct Fixture {
     }
 };
 
-Fixture& fixture() {
-    static Fixture f;
-    return f;
+// The scene of the benchmark's argument: 0 sparse grain, 1 fine grain.
+Fixture& fixture(const benchmark::State& state) {
+    static Fixture sparse(Grain::Sparse);
+    static Fixture fine(Grain::Fine);
+    return state.range(0) == 0 ? sparse : fine;
 }
 
 void LoadBC(benchmark::State& state) {
-    plat::File file = plat::File::openReadReal(fixture().bcPath);
+    plat::File file = plat::File::openReadReal(fixture(state).bcPath);
     for (auto _ : state) {
         file.seek(0);
         TDIBUnit unit;
@@ -114,12 +121,12 @@ void LoadBC(benchmark::State& state) {
         if (unit.Width != kWidth) state.SkipWithError("BC record did not load");
         benchmark::DoNotOptimize(unit.Bits);
     }
-    state.counters["file_bytes"] = static_cast<double>(fixture().bcBytes);
+    state.counters["file_bytes"] = static_cast<double>(fixture(state).bcBytes);
 }
 
 void LoadJpeg(benchmark::State& state) {
-    plat::File file = plat::File::openReadReal(fixture().jpegPath);
-    const int size = static_cast<int>(fixture().jpegBytes);
+    plat::File file = plat::File::openReadReal(fixture(state).jpegPath);
+    const int size = static_cast<int>(fixture(state).jpegBytes);
     for (auto _ : state) {
         file.seek(0);
         TDIBUnit unit;
@@ -127,35 +134,28 @@ void LoadJpeg(benchmark::State& state) {
         if (unit.Width != kWidth) state.SkipWithError("JPEG did not load");
         benchmark::DoNotOptimize(unit.Bits);
     }
-    state.counters["file_bytes"] = static_cast<double>(fixture().jpegBytes);
+    state.counters["file_bytes"] = static_cast<double>(fixture(state).jpegBytes);
 }
 
-BENCHMARK(LoadBC)->Unit(benchmark::kMicrosecond);
-BENCHMARK(LoadJpeg)->Unit(benchmark::kMicrosecond);
-
-// Prints the runs as usual and keeps each one's time for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
+BENCHMARK(LoadBC)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LoadJpeg)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    benchtimes::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto bc = reporter.times.find("LoadBC");
-    const auto jpeg = reporter.times.find("LoadJpeg");
-    if (bc != reporter.times.end() && jpeg != reporter.times.end() && jpeg->second > 0)
-        std::printf("BC load %.1f us, JPEG load %.1f us: BC takes %.2fx the JPEG time (BC %zu bytes, JPEG %zu bytes)\n",
-                    bc->second, jpeg->second, bc->second / jpeg->second, fixture().bcBytes, fixture().jpegBytes);
+    const char* const kNames[] = {"sparse grain", "fine grain"};
+    for (int kind = 0; kind < 2; ++kind) {
+        const std::string arg = "/" + std::to_string(kind);
+        const double bc = reporter.time("LoadBC" + arg);
+        const double jpeg = reporter.time("LoadJpeg" + arg);
+        if (bc > 0 && jpeg > 0)
+            std::printf("%s: BC load %.1f us, JPEG load %.1f us: BC takes %.2fx the JPEG time\n", kNames[kind], bc,
+                        jpeg, bc / jpeg);
+    }
     benchmark::Shutdown();
     return 0;
 }

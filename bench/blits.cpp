@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/run_times.h"
 #include "graphics/dibbox.h"
 
 #if ENGINE_HAVE_PIXMAN
@@ -42,6 +43,7 @@ struct Scene {
     TDIBUnit* picture;
     TDIBUnit* other;
     TDIBUnit* work;
+    std::unique_ptr<TDIBUnit> work32 = std::make_unique<TDIBUnit>();
     std::unique_ptr<TDIBUnit> sprite = std::make_unique<TDIBUnit>();
     std::unique_ptr<TDIBUnit> rule = std::make_unique<TDIBUnit>();
 
@@ -50,11 +52,13 @@ struct Scene {
         picture = box.CreateSurface(kWidth, kHeight, "Picture");
         other = box.CreateSurface(kWidth, kHeight, "Other");
         work = box.CreateSurface(kWidth, kHeight, "Work");
+        work32->Create(kWidth, kHeight, 32);
         sprite->Create(kWidth, kHeight, 32);
         rule->Create(kWidth, kHeight, 8);
         fillRandom(*box.BackBuffer, 1);
         fillRandom(*picture, 2);
         fillRandom(*other, 3);
+        fillRandom(*work32, 6, true);
         fillRandom(*sprite, 4);
         fillRandom(*rule, 5);
     }
@@ -65,8 +69,8 @@ Scene& scene() {
     return s;
 }
 
-// Every figure with a "min" statistic: on a shared machine the fastest of
-// several repetitions is the steadiest measure (run with --benchmark_repetitions).
+// Every figure with a "min" statistic as well: on a shared machine the fastest
+// of several repetitions is the least disturbed (run with --benchmark_repetitions).
 double fastest(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
 #define FRAME_BENCHMARK(fn) BENCHMARK(fn)->ComputeStatistics("min", fastest)
 
@@ -123,6 +127,17 @@ void BM_AlphaBlt(benchmark::State& state) {
     setBytes(state);
 }
 FRAME_BENCHMARK(BM_AlphaBlt);
+
+// The same sprite onto a 32-bit unit (its fourth bytes left alone).
+void BM_AlphaBltTo32(benchmark::State& state) {
+    Scene& s = scene();
+    for (auto _ : state) {
+        s.box.Blt(s.work32.get(), s.sprite.get(), 0, 0);
+        benchmark::ClobberMemory();
+    }
+    setBytes(state);
+}
+FRAME_BENCHMARK(BM_AlphaBltTo32);
 
 void BM_RuleFade(benchmark::State& state) {
     Scene& s = scene();
@@ -196,6 +211,21 @@ void BM_PixmanOverA8R8G8B8(benchmark::State& state) {
 }
 FRAME_BENCHMARK(BM_PixmanOverA8R8G8B8);
 
+// Onto a 32-bit destination, which pixman has its fast paths for.
+void BM_PixmanOverA8R8G8B8To32(benchmark::State& state) {
+    Scene& s = scene();
+    pixman_image_t* src = wrap(*s.sprite, PIXMAN_a8r8g8b8);
+    pixman_image_t* dst = wrap(*s.work32, PIXMAN_x8r8g8b8);
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+        benchmark::ClobberMemory();
+    }
+    pixman_image_unref(src);
+    pixman_image_unref(dst);
+    setBytes(state);
+}
+FRAME_BENCHMARK(BM_PixmanOverA8R8G8B8To32);
+
 void BM_PixmanOverSolidMask(benchmark::State& state) {
     Scene& s = scene();
     pixman_image_t* src = wrap(*s.picture, PIXMAN_r8g8b8);
@@ -212,39 +242,46 @@ void BM_PixmanOverSolidMask(benchmark::State& state) {
     setBytes(state);
 }
 FRAME_BENCHMARK(BM_PixmanOverSolidMask);
+
+void BM_PixmanOverSolidMaskTo32(benchmark::State& state) {
+    Scene& s = scene();
+    pixman_image_t* src = wrap(*s.sprite, PIXMAN_x8r8g8b8);
+    pixman_image_t* dst = wrap(*s.work32, PIXMAN_x8r8g8b8);
+    const pixman_color_t half {0, 0, 0, 0x8080};
+    pixman_image_t* mask = pixman_image_create_solid_fill(&half);
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+        benchmark::ClobberMemory();
+    }
+    pixman_image_unref(mask);
+    pixman_image_unref(src);
+    pixman_image_unref(dst);
+    setBytes(state);
+}
+FRAME_BENCHMARK(BM_PixmanOverSolidMaskTo32);
 #endif
 
 // Prints, after the table, every figure as a ratio to memcpy and our
-// composites against pixman's.
-class RatioReporter : public benchmark::ConsoleReporter {
+// composites against pixman's, from the medians when repeated.
+class RatioReporter : public benchtimes::TimesReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // The "min" aggregate when repeated, else the single run.
-        for (const Run& r : runs) {
-            const std::string name = r.run_name.function_name;
-            if (r.aggregate_name == "min" || (r.aggregate_name.empty() && r.repetitions <= 1))
-                times_[name] = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
     void Finalize() override {
-        ConsoleReporter::Finalize();
-        const double base = times_["BM_Memcpy"];
+        TimesReporter::Finalize();
+        const double base = time("BM_Memcpy");
         if (base <= 0) return;
         std::printf("\nRatio to memcpy of one 800x600x3 frame:\n");
-        for (const auto& [name, t] : times_) std::printf("  %-28s %6.2fx\n", name.c_str(), t / base);
+        for (const auto& [name, t] : times()) std::printf("  %-28s %6.2fx\n", name.c_str(), t / base);
         auto vs = [&](const char* ours, const char* theirs) {
-            if (times_.count(ours) && times_.count(theirs) && times_[ours] > 0)
-                std::printf("  %s is %.1fx faster than %s\n", ours, times_[theirs] / times_[ours], theirs);
+            if (const double r = ratio(theirs, ours); r > 0)
+                std::printf("  %s is %.1fx faster than %s\n", ours, r, theirs);
         };
         std::printf("\nAgainst pixman:\n");
         vs("BM_AlphaBlt", "BM_PixmanOverA8R8G8B8");
+        vs("BM_AlphaBltTo32", "BM_PixmanOverA8R8G8B8To32");
         vs("BM_CrossFadeTable", "BM_PixmanOverSolidMask");
         vs("BM_CrossFadeMMX", "BM_PixmanOverSolidMask");
+        vs("BM_CrossFadeMMX", "BM_PixmanOverSolidMaskTo32");
     }
-
-private:
-    std::map<std::string, double> times_;
 };
 
 }  // namespace

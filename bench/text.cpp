@@ -1,11 +1,15 @@
 // A message page (3 lines of 30 mixed kana and kanji) drawn into the back
 // buffer through a layout's glyph cache, warm and cold, against FreeType
-// loading and rendering the same characters at the same size by itself.
+// loading and rendering the page's distinct characters (the ones a cold page
+// renders; repeats come from the cache) at the same size by itself.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "bench/run_times.h"
 
 #include "graphics/dibbox.h"
 #include "graphics/glyphblend.h"
@@ -16,6 +20,7 @@ namespace {
 
 constexpr int kLines = 3;
 constexpr int kColumns = 30;
+constexpr int kCacheEntries = 1024;
 
 // Ninety characters of a public-domain novel's opening.
 const char32_t kPage[] =
@@ -23,6 +28,14 @@ const char32_t kPage[] =
     U"ニャーニャー泣いていた事だけは記憶している。吾輩はここで始めて人間というものを見た。しかもあとで聞く";
 
 std::u32string pageText() { return std::u32string(kPage).substr(0, kLines * kColumns); }
+
+// Each character of the page once, in the order of first use.
+std::u32string distinctCharacters() {
+    std::u32string distinct;
+    for (char32_t c : pageText())
+        if (distinct.find(c) == std::u32string::npos) distinct += c;
+    return distinct;
+}
 
 // The page's lines as CP932.
 std::vector<std::string> pageLines() {
@@ -61,7 +74,7 @@ struct Page {
         layout->LineSpacing = 6;
         layout->OutlineColorIndex = 14;
         box.CalcLayoutRect(layout);
-        box.AssignGlyphCache(layout, 1024);
+        box.AssignGlyphCache(layout, kCacheEntries);
     }
 
     void draw() {
@@ -99,8 +112,29 @@ void FreeTypeAlone(benchmark::State& state) {
         state.SkipWithError("no font");
         return;
     }
-    const std::u32string page = pageText();
-    for (auto _ : state) benchmark::DoNotOptimize(renderer.render(page));
+    const std::u32string glyphs = distinctCharacters();
+    for (auto _ : state) benchmark::DoNotOptimize(renderer.render(glyphs));
+    state.counters["glyphs"] = static_cast<double>(glyphs.size());
+}
+
+// The glyph cache alone rendering the page's characters cold, without drawing.
+void CacheCold(benchmark::State& state) {
+    TFontCash cache;
+    plat::TFont font;
+    font.Name = plat::kFaceGothic;
+    font.Height = -static_cast<int>(state.range(0));
+    cache.SetFont(font);
+    cache.SetCapacity(kCacheEntries);
+    std::vector<std::uint16_t> codes;
+    for (const std::string& line : pageLines())
+        for (std::size_t i = 0; i + 1 < line.size(); i += 2)
+            codes.push_back(static_cast<std::uint16_t>(static_cast<std::uint8_t>(line[i]) << 8 |
+                                                       static_cast<std::uint8_t>(line[i + 1])));
+    plat::GlyphMetrics m;
+    for (auto _ : state) {
+        cache.ClearSlots();
+        for (std::uint16_t c : codes) benchmark::DoNotOptimize(cache.GetGlyph(c, m));
+    }
 }
 
 // One 22 x 21 map (a 20-pixel glyph) of a real kanji, blended by each kernel.
@@ -142,6 +176,26 @@ BENCHMARK(MapKernel)->Arg(0)->Arg(1)->ComputeStatistics("min", fastest);
 // Second argument: the outline (on in the game's settings) as four more blends a character.
 BENCHMARK(PageWarm)->ArgsProduct({{20, 24}, {1, 0}})->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
 BENCHMARK(PageCold)->ArgsProduct({{20, 24}, {1, 0}})->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
+BENCHMARK(CacheCold)->Arg(20)->Arg(24)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
 BENCHMARK(FreeTypeAlone)->Arg(20)->Arg(24)->Arg(40)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchtimes::TimesReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // Each cold figure against FreeType rendering the same glyphs at the size
+    // it rasterises.
+    const struct {
+        const char* ours;
+        const char* freetype;
+    } kPairs[] = {{"PageCold/24/1", "FreeTypeAlone/24"}, {"PageCold/24/0", "FreeTypeAlone/24"},
+                  {"PageCold/20/1", "FreeTypeAlone/40"}, {"PageCold/20/0", "FreeTypeAlone/40"},
+                  {"CacheCold/24", "FreeTypeAlone/24"},  {"CacheCold/20", "FreeTypeAlone/40"}};
+    std::printf("\nAgainst FreeType alone on the page's %zu distinct glyphs:\n", distinctCharacters().size());
+    for (const auto& p : kPairs)
+        if (const double r = reporter.ratio(p.ours, p.freetype); r > 0)
+            std::printf("  %-14s %5.2fx %s\n", p.ours, r, p.freetype);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -143,6 +143,62 @@ bool TFontCash::RenderGlyph(std::uint16_t code, plat::GlyphMetrics& metrics, std
     return true;
 }
 
+namespace {
+
+// The ring of a direct map, worked out in a work area: the levels with 16
+// empty bytes left and right of every row and an empty row above and below,
+// so that every neighbour a block of 16 reads lies inside, and the marked
+// rows apart from them (marking in place would make each block wait on the
+// store of the one before).
+struct RingWork {
+    int stride = 0;
+    int outStride = 0;
+    std::uint8_t* first = nullptr;  // the first map row's first pixel
+    std::uint8_t* out = nullptr;
+
+    RingWork(std::vector<std::uint8_t>& bytes, int pitch, int rows)
+        : stride(((pitch + 15) & ~15) + 32), outStride((pitch + 15) & ~15) {
+        const auto levelBytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(rows + 2);
+        bytes.assign(levelBytes + static_cast<std::size_t>(outStride) * static_cast<std::size_t>(rows), 0);
+        first = bytes.data() + stride + 16;
+        out = bytes.data() + levelBytes;
+    }
+    std::uint8_t* row(int y) const { return first + static_cast<std::ptrdiff_t>(y) * stride; }
+    std::uint8_t* outRow(int y) const { return out + static_cast<std::ptrdiff_t>(y) * outStride; }
+};
+
+// Empty pixels with a covered pixel left, right, above or below become 1.
+// Pixels past a row's width are empty and have no covered neighbour, so whole
+// blocks of 16 can be marked, past the pitch too.
+void markRing(const RingWork& work, int pitch, int rows) {
+    for (int y = 0; y < rows; ++y) {
+        const std::uint8_t* p = work.row(y);
+        std::uint8_t* q = work.outRow(y);
+        int x = 0;
+#if FONTCASH_SSE2
+        const __m128i one = _mm_set1_epi8(1);
+        const __m128i zero = _mm_setzero_si128();
+        auto covered = [&](const std::uint8_t* at) {
+            return _mm_cmpgt_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), one);
+        };
+        for (; x < pitch; x += 16) {
+            const std::uint8_t* at = p + x;
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            const __m128i near = _mm_or_si128(_mm_or_si128(covered(at - 1), covered(at + 1)),
+                                              _mm_or_si128(covered(at - work.stride), covered(at + work.stride)));
+            const __m128i ring = _mm_and_si128(_mm_cmpeq_epi8(v, zero), near);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(q + x), _mm_or_si128(v, _mm_and_si128(ring, one)));
+        }
+#endif
+        for (; x < pitch; ++x) {
+            const bool near = p[x - 1] > 1 || p[x + 1] > 1 || p[x - work.stride] > 1 || p[x + work.stride] > 1;
+            q[x] = p[x] == 0 && near ? 1 : p[x];
+        }
+    }
+}
+
+}  // namespace
+
 void TFontCash::renderDirect(const plat::GlyphMetrics& source, plat::GlyphMetrics& metrics,
                              std::span<std::uint8_t> map) {
     // The black box is clipped to the cell, so the map fits its pool slice
@@ -153,24 +209,15 @@ void TFontCash::renderDirect(const plat::GlyphMetrics& source, plat::GlyphMetric
     const int mapW = w + 2;
     const int mapH = h + 2;
     const int pitch = plat::grayRowBytes(mapW);
-    std::fill_n(map.begin(), static_cast<std::size_t>(pitch * mapH), 0);
+    const RingWork work(work_, pitch, mapH);
     for (int y = 0; y < h; ++y) {
         const std::uint8_t* src = outline_.data() + static_cast<std::size_t>(y * srcPitch);
-        std::uint8_t* dst = map.data() + static_cast<std::size_t>((y + 1) * pitch + 1);
+        std::uint8_t* dst = work.row(y + 1) + 1;
         for (int x = 0; x < w; ++x) dst[x] = Gamma_[std::min<std::uint8_t>(src[x], plat::kGrayLevels)];
     }
-    // The ring: empty pixels with a covered pixel left, right, above or below.
-    for (int y = 0; y < mapH; ++y) {
-        std::uint8_t* row = map.data() + static_cast<std::size_t>(y * pitch);
-        for (int x = 0; x < mapW; ++x) {
-            if (row[x] != 0) continue;
-            const bool left = x > 0 && row[x - 1] > 1;
-            const bool right = x + 1 < mapW && row[x + 1] > 1;
-            const bool above = y > 0 && row[x - pitch] > 1;
-            const bool below = y + 1 < mapH && row[x + pitch] > 1;
-            if (left || right || above || below) row[x] = 1;
-        }
-    }
+    markRing(work, pitch, mapH);
+    for (int y = 0; y < mapH; ++y)
+        std::memcpy(map.data() + static_cast<std::size_t>(y * pitch), work.outRow(y), static_cast<std::size_t>(pitch));
     metrics = source;
     metrics.BlackBoxX = mapW;
     metrics.BlackBoxY = mapH;

@@ -182,11 +182,35 @@ AVX2_FN inline void storeBytes(std::uint8_t* p, __m128i v, int bytes) {
     }
 }
 
-// Only the first bytes (1..48) of the 48 are read and drawn; lanes past them
-// must read empty levels in every pass.
+// Shuffles that slide bytes by n (1..15) lanes: 16 from kSlide + m give lane
+// i the source lane i + m - 16, or zero outside 0..15.
+alignas(16) constexpr std::uint8_t kSlide[48] = {
+    0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
+    0,    1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   13,   14,   15,
+    0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
+
+AVX2_FN inline __m128i slide(__m128i v, int m) {
+    return _mm_shuffle_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSlide + m)));
+}
+
+// The last n (1..15) bytes of a group that has 16 bytes of its own before
+// them: one 16-byte load ending with them, slid down; and one store ending
+// with them, the 16 - n bytes before them being before's last.
+AVX2_FN inline __m128i loadAfter(const std::uint8_t* p, int n) {
+    return slide(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16)), 32 - n);
+}
+
+AVX2_FN inline void storeAfter(std::uint8_t* p, __m128i before, __m128i v, int n) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 16), _mm_or_si128(slide(before, 16 + n), slide(v, n)));
+}
+
+// Only the first bytes (1..48) of the 48 are read and drawn, in kThirds
+// vectors of 16 (the last one partly); lanes past them must read empty levels
+// in every pass. The thirds are a constant so that the pixels stay in
+// registers through the five passes.
+template <int kThirds>
 AVX2_FN inline void blendOutlinedGroup(const OutlinedConstants& g, std::uint8_t* dst, const std::uint8_t* levels,
                                        std::ptrdiff_t rowStep, int bytes) {
-    const int thirds = (bytes + 15) / 16;
     const __m128i one = _mm_set1_epi8(1);
     // Right, below, left, above: the map pixel that lands here in each pass.
     const __m128i passes[5] = {loadLevels(levels - 1), loadLevels(levels - rowStep), loadLevels(levels + 1),
@@ -195,9 +219,14 @@ AVX2_FN inline void blendOutlinedGroup(const OutlinedConstants& g, std::uint8_t*
     __m128i any = ring;
     for (const __m128i& lv : passes) any = _mm_or_si128(any, _mm_cmpgt_epi8(lv, one));
     if (_mm_movemask_epi8(any) == 0) return;
-    __m256i d[3];
-    for (int k = 0; k < thirds; ++k)
-        d[k] = _mm256_cvtepu8_epi16(loadBytes(dst + 16 * k, std::min(bytes - 16 * k, 16)));
+    __m256i d[kThirds];
+#pragma GCC unroll 3
+    for (int k = 0; k < kThirds; ++k) {
+        const int n = std::min(bytes - 16 * k, 16);
+        const __m128i v = n == 16 || k == 0 ? loadBytes(dst + 16 * k, n) : loadAfter(dst + 16 * k, n);
+        d[k] = _mm256_cvtepu8_epi16(v);
+    }
+#pragma GCC unroll 5
     for (int p = 0; p < 5; ++p) {
         const __m128i covered = _mm_cmpgt_epi8(passes[p], one);
         if (_mm_movemask_epi8(covered) == 0) continue;
@@ -205,17 +234,35 @@ AVX2_FN inline void blendOutlinedGroup(const OutlinedConstants& g, std::uint8_t*
         // a lane left at alpha 0 gives its pixel back unchanged.
         const __m128i alpha = _mm_and_si128(_mm_slli_epi16(passes[p], 2), covered);
         const __m256i* colour = p < 4 ? g.outline : g.colour;
-        for (int k = 0; k < thirds; ++k)
+#pragma GCC unroll 3
+        for (int k = 0; k < kThirds; ++k)
             d[k] = blend16x16(_mm256_cvtepu8_epi16(_mm_shuffle_epi8(alpha, g.spread[k])), colour[k], d[k]);
     }
-    for (int k = 0; k < thirds; ++k) {
-        __m128i out = _mm_packus_epi16(_mm256_castsi256_si128(d[k]), _mm256_extracti128_si256(d[k], 1));
+    __m128i out[kThirds];
+#pragma GCC unroll 3
+    for (int k = 0; k < kThirds; ++k) {
+        out[k] = _mm_packus_epi16(_mm256_castsi256_si128(d[k]), _mm256_extracti128_si256(d[k], 1));
         if (g.edged) {
             const __m128i r = _mm_shuffle_epi8(ring, g.spread[k]);
-            out = _mm_or_si128(_mm_and_si128(r, g.edges[k]), _mm_andnot_si128(r, out));
+            out[k] = _mm_or_si128(_mm_and_si128(r, g.edges[k]), _mm_andnot_si128(r, out[k]));
         }
-        storeBytes(dst + 16 * k, out, std::min(bytes - 16 * k, 16));
+        const int n = std::min(bytes - 16 * k, 16);
+        if (n == 16 || k == 0)
+            storeBytes(dst + 16 * k, out[k], n);
+        else
+            storeAfter(dst + 16 * k, out[k - 1], out[k], n);
     }
+}
+
+// The last group of a row, of fewer than 48 bytes.
+AVX2_FN inline void blendOutlinedTail(const OutlinedConstants& g, std::uint8_t* dst, const std::uint8_t* levels,
+                                      std::ptrdiff_t rowStep, int bytes) {
+    if (bytes > 32)
+        blendOutlinedGroup<3>(g, dst, levels, rowStep, bytes);
+    else if (bytes > 16)
+        blendOutlinedGroup<2>(g, dst, levels, rowStep, bytes);
+    else
+        blendOutlinedGroup<1>(g, dst, levels, rowStep, bytes);
 }
 
 AVX2_FN void blendOutlined24AVX2(const OutlinedBlend& job, std::vector<std::uint8_t>& scratch) {
@@ -256,10 +303,10 @@ AVX2_FN void blendOutlined24AVX2(const OutlinedBlend& job, std::vector<std::uint
     for (int v = -1; v <= f.h; ++v) {
         std::uint8_t* dst = f.dst + static_cast<std::ptrdiff_t>(v) * f.dstStep - 3;
         const std::uint8_t* levels = scratch.data() + static_cast<std::size_t>((v + kBorder) * padPitch + kBorder - 1);
-        for (int i = 0; i < whole; i += 16) blendOutlinedGroup(g, dst + 3 * i, levels + i, padPitch, 48);
+        for (int i = 0; i < whole; i += 16) blendOutlinedGroup<3>(g, dst + 3 * i, levels + i, padPitch, 48);
         // The rest of the row reads and writes only its own bytes; its lanes
         // past the row read empty levels in every pass.
-        if (whole < width) blendOutlinedGroup(g, dst + 3 * whole, levels + whole, padPitch, 3 * (width - whole));
+        if (whole < width) blendOutlinedTail(g, dst + 3 * whole, levels + whole, padPitch, 3 * (width - whole));
     }
 }
 

@@ -263,6 +263,12 @@ void halveSSE2(std::uint8_t* dst, const std::uint8_t* src, int byteCount) {
 
 #define AVX2_FN __attribute__((target("avx2")))
 
+// Called before an AVX2 kernel hands the rest of its row to SSE code: with
+// the upper halves of the vector registers left dirty, every legacy SSE
+// instruction after it, in that code and anywhere later in the process,
+// pays for the mixed state. GCC does not clear them before every tail call.
+AVX2_FN inline void cleanUpperHalves() { _mm256_zeroupper(); }
+
 AVX2_FN inline __m256i mulRoundx(__m256i c, __m256i a) {
     return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(c, a), _mm256_set1_epi16(128)),
                               _mm256_set1_epi16(257));
@@ -312,6 +318,7 @@ AVX2_FN void fadeAVX2(std::uint8_t* dst, const std::uint8_t* s1, const std::uint
         const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s2 + i));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), fade32<Mmx>(v1, v2, a, b));
     }
+    cleanUpperHalves();
     fadeSSE2<Mmx>(dst + i, s1 + i, s2 + i, byteCount - i, level);
 }
 
@@ -330,6 +337,7 @@ AVX2_FN void checkerAVX2(std::uint8_t* dst, const std::uint8_t* s1, const std::u
         const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask + i % 96));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_blendv_epi8(d, fade32<Mmx>(v1, v2, a, b), m));
     }
+    cleanUpperHalves();
     checkerTail<Mmx>(dst, s1, s2, i, byteCount, level, phase);
 }
 
@@ -375,6 +383,7 @@ AVX2_FN void alphaTo24AVX2x8(std::uint8_t* dst, const std::uint8_t* src32, int c
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d0), _mm256_castsi256_si128(r));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(d0 + 16), _mm256_extracti128_si256(r, 1));
     }
+    cleanUpperHalves();
     if (i < count) alphaTo24SSSE3(dst + i * 3, src32 + i * 4, count - i);
 }
 
@@ -545,6 +554,7 @@ AVX2_FN void alphaTo32AVX2(std::uint8_t* dst, const std::uint8_t* src32, int cou
         }
     }
     for (; i + 8 <= count; i += 8) alphaTo32x8(dst + i * 4, src32 + i * 4);
+    cleanUpperHalves();
     if (i < count) alphaTo32SSSE3(dst + i * 4, src32 + i * 4, count - i);
 }
 
@@ -650,6 +660,7 @@ AVX2_FN void halveAVX2(std::uint8_t* dst, const std::uint8_t* src, int byteCount
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_and_si256(_mm256_srli_epi16(v, 1), low7));
     }
+    cleanUpperHalves();
     halveSSE2(dst + i, src + i, byteCount - i);
 }
 

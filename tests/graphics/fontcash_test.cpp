@@ -63,6 +63,50 @@ TEST_F(CacheTest, DirectPathRingsAnIsolatedPixelOnFourSides) {
         for (int x = 0; x < 3; ++x) EXPECT_EQ(level(map, m, x, y), 0);
 }
 
+// Every byte of the direct map, padding included, for random outlines from
+// one pixel wide to wider and taller than the cell (clipped to it), so that
+// rows end inside, at and past a vector block: the levels through the gamma
+// table and the ring on an empty pixel with a covered pixel on any side.
+TEST_F(CacheTest, DirectMapIsTheGammaLevelWithItsRingOnFourSides) {
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> grey(0, plat::kGrayLevels);
+    std::uniform_int_distribution<int> coin(0, 3);
+    for (int pixels = TFontCash::kSupersampleBelow; pixels <= 40; pixels += 4) {
+        cache.SetFont(fontOf(pixels));
+        for (int trial = 0; trial < 8; ++trial) {
+            const int bw = std::uniform_int_distribution<int>(1, pixels + 3)(random);
+            const int bh = std::uniform_int_distribution<int>(1, pixels + 3)(random);
+            Glyph g {{bw, bh, 1, pixels - 2, pixels, 0}, std::vector<std::uint8_t>(static_cast<std::size_t>(bw * bh))};
+            for (auto& v : g.Levels) v = static_cast<std::uint8_t>(trial % 2 ? (coin(random) == 0) * 64 : grey(random));
+            const auto code = static_cast<std::uint16_t>('a' + trial);
+            fake.setGlyph(pixels, code, g);
+            plat::GlyphMetrics m;
+            const std::uint8_t* map = cache.GetGlyph(code, m);
+            ASSERT_TRUE(map);
+            const int w = std::min(bw, pixels);
+            const int h = std::min(bh, pixels);
+            ASSERT_EQ(m.BlackBoxX, w + 2);
+            ASSERT_EQ(m.BlackBoxY, h + 2);
+            const int pitch = plat::grayRowBytes(w + 2);
+            std::vector<int> want(static_cast<std::size_t>(pitch * (h + 2)), 0);
+            auto at = [&](int x, int y) { return want[static_cast<std::size_t>(y * pitch + x)]; };
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    want[static_cast<std::size_t>((y + 1) * pitch + x + 1)] =
+                        cache.Gamma()[g.Levels[static_cast<std::size_t>(y * bw + x)]];
+            for (int y = 0; y < h + 2; ++y)
+                for (int x = 0; x < w + 2; ++x) {
+                    const bool near = (x > 0 && at(x - 1, y) > 1) || (x + 1 < w + 2 && at(x + 1, y) > 1) ||
+                                      (y > 0 && at(x, y - 1) > 1) || (y + 1 < h + 2 && at(x, y + 1) > 1);
+                    if (at(x, y) == 0 && near) want[static_cast<std::size_t>(y * pitch + x)] = -1;
+                }
+            for (int i = 0; i < pitch * (h + 2); ++i)
+                ASSERT_EQ(map[i], want[static_cast<std::size_t>(i)] < 0 ? 1 : want[static_cast<std::size_t>(i)])
+                    << pixels << " px, trial " << trial << " at " << i % pitch << "," << i / pitch;
+        }
+    }
+}
+
 TEST_F(CacheTest, SupersampledPathAveragesBlocksAndRingsRightAndBelow) {
     // At 20 pixels the cache renders the 40-pixel glyph: a 2 x 2 block of
     // full coverage two columns in and a half-covered block next to it.
