@@ -30,8 +30,10 @@ void BM_ArchiveLookup(benchmark::State& state) {
     plat::Random random {1};
     std::vector<std::string> names;
     for (int i = 0; i < 4096; ++i) names.push_back("VOICE\\V" + std::to_string(random.next() % entries));
+    // A directory's table is made at its first lookup, left out here.
+    int missed = archive.FindIndex(names.front()) < 0;
+    archive.Close();
     std::size_t next = 0;
-    int missed = 0;
     for (auto _ : state) {
         missed += archive.FindIndex(names[next++ % names.size()]) < 0;
         archive.Close();
