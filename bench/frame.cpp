@@ -11,16 +11,20 @@
 // real idle handler on the system clock, the first choice taken at each
 // choice; the wall time is set against the pacing of the frame loop
 // (one 1 ms sleep per extra tick): a ratio near 1 means nothing else limits
-// it. A road that does not end within kRoadLimitMs is an error.
+// it. cpu_cores: the process's processor time over the wall time (goal:
+// at most half a core). A road that does not end within kRoadLimitMs is an
+// error.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 
 #include "graphics/dibbox.h"
+#include "graphics/screenrows.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/drives.h"
@@ -54,10 +58,20 @@ private:
     plat::SystemClock system_;
 };
 
+// Processor seconds of the whole process, every thread included.
+double processSeconds() {
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // A hidden window of the game's size; null when no video driver opens one.
 std::unique_ptr<plat::Window> openWindow() {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
-    return plat::Window::open("bench", 800, 600, true);
+    auto window = plat::Window::open("bench", 800, 600, true);
+    // Rows converted as the program converts them.
+    if (window) window->setRowExpander(ExpandRow24To32);
+    return window;
 }
 
 // The sample game's files, written once for the whole run.
@@ -178,6 +192,7 @@ void BM_MainRoadInSkipMode(benchmark::State& state) {
         clock.sleptMs = 0;
         clock.sleeps = 0;
         state.ResumeTiming();
+        const double cpuBegin = processSeconds();
         const auto begin = std::chrono::steady_clock::now();
         const auto elapsedMs = [&] {
             return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
@@ -196,6 +211,7 @@ void BM_MainRoadInSkipMode(benchmark::State& state) {
             }
         }
         const double wallMs = elapsedMs();
+        state.counters["cpu_cores"] = (processSeconds() - cpuBegin) * 1000.0 / wallMs;
         state.counters["wall_ms"] = wallMs;
         state.counters["frames"] = frames;
         state.counters["choices"] = choices;
