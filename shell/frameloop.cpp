@@ -34,7 +34,8 @@ void TMainForm::AppIdle(bool& done) {
     if (msUntil(FrameDeadline, FrameTime) < 0) return;
     if (Player && (Player->Instant || Player->HighSkip)) {
         // Skipping fills the slack with ticks 1 ms apart; they run the script
-        // and present, but animations and the page-wait icon stand still.
+        // and present (at most once per refresh interval), but animations and
+        // the page-wait icon stand still.
         while (msUntil(FrameDeadline, FrameTime) > 1) {
             Player->Tick(false);
             PresentIfDue();
