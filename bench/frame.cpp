@@ -1,25 +1,34 @@
 // One frame of the running game, and the main road of the sample game in
-// skip mode.
+// skip mode, both presented to a real window (SDL's dummy video driver unless
+// SDL_VIDEODRIVER names another). Each starts as a player does: the title
+// menu comes up and its start button is pressed.
 //
 // Frame: the shell's frame step on the sample game while a line is typed
-// and the sparkle animation runs, presented to a recording screen; reported
-// as a share of the 33 ms frame (goal: under 3 %).
+// and the sparkle animation runs, presenting included; reported as a share
+// of the 33 ms frame (goal: under 3 %).
 //
 // Skip: the main road from its start to its end with skip on, through the
 // real idle handler on the system clock, the first choice taken at each
 // choice; the wall time is set against the pacing of the frame loop
-// (one 1 ms sleep per extra tick): a ratio near 1 means nothing else limits it.
+// (one 1 ms sleep per extra tick): a ratio near 1 means nothing else limits
+// it. cpu_cores: the process's processor time over the wall time (goal:
+// at most half a core). A road that does not end within kRoadLimitMs is an
+// error.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "graphics/dibbox.h"
+#include "graphics/screenrows.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/drives.h"
-#include "platform/gamewindow.h"
+#include "platform/window.h"
 #include "platform/random.h"
 #include "shell/mainform.h"
 #include "tools/samplegame.h"
@@ -28,6 +37,10 @@
 #include "tools/soundrecorder.h"
 
 namespace {
+
+constexpr double kRoadLimitMs = 120000;
+// The title menu's start button of the sample game (its centre).
+constexpr int kStartX = 400, kStartY = 352;
 
 // A clock that counts its sleeps and otherwise runs on the system clock.
 class CountingClock : public plat::Clock {
@@ -45,14 +58,50 @@ private:
     plat::SystemClock system_;
 };
 
-// The program on the sample game, written once into a scratch directory.
+// Processor seconds of the whole process, every thread included.
+double processSeconds() {
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// A hidden window of the game's size; null when no video driver opens one.
+std::unique_ptr<plat::Window> openWindow() {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    auto window = plat::Window::open("bench", 800, 600, true);
+    // Rows converted as the program converts them.
+    if (window) window->setRowExpander(ExpandRow24To32);
+    return window;
+}
+
+// The sample game's files, written once for the whole run.
+const tools::ScratchDir& sampleGame() {
+    static const tools::ScratchDir dir;
+    static const bool written = (tools::writeSampleGame(dir.path()), true);
+    (void)written;
+    return dir;
+}
+
+// The program on a fresh copy of the sample game in a scratch directory.
 struct Game {
-    explicit Game(plat::Clock& clock) : drives(scratch.file("no-mounts")) {
-        tools::writeSampleGame(scratch.path());
+    Game(plat::Clock& clock, plat::GameWindow& window) : drives(scratch.file("no-mounts")) {
+        std::filesystem::copy(sampleGame().path(), scratch.path(), std::filesystem::copy_options::recursive);
         form = std::make_unique<TMainForm>(TShellServices {&window, &sound, &clock, &random, &drives},
                                            TProgramStart {scratch.path(), {}});
         form->FormCreate();
         form->FormShow();
+    }
+
+    // Runs frames until the title menu is up, then presses its start button;
+    // false when the menu did not come up within limit frames or the press
+    // did not start the game.
+    template <class Frame>
+    bool startFromTheTitle(Frame frame, int limit = 300) {
+        for (int i = 0; i < limit && !(form->ShellState == ssTitle && form->TitleMenu); ++i) frame();
+        if (!form->TitleMenu) return false;
+        form->FormMouseMove(TShiftState {}, kStartX, kStartY);
+        form->FormMouseDown(plat::MouseButton::Left, TShiftState {}, kStartX, kStartY);
+        return form->ShellState == ssPlaying;
     }
 
     // Offset of the text record holding text in the current script; -1 when none.
@@ -68,7 +117,6 @@ struct Game {
     tools::ScratchDir scratch;
     plat::RecordingDialogs dialogs;
     plat::ScopedDialogs scope {dialogs};
-    plat::RecordingGameWindow window;
     tools::RecordingSound sound;
     plat::Random random {1};
     plat::MountTableDrives drives;
@@ -76,14 +124,26 @@ struct Game {
 };
 
 void BM_FrameWhileTyping(benchmark::State& state) {
+    const auto window = openWindow();
+    if (!window) {
+        state.SkipWithError("no window opened");
+        return;
+    }
     plat::ManualClock clock;
-    Game game(clock);
+    Game game(clock, *window);
     TMainForm& form = *game.form;
     TScnPlay& player = *form.Player;
-    // Click through the first two lines to the third, typed while the sparkle runs.
-    for (int frames = 0; frames < 2000 && !(player.State == ssTyping && !player.Animations.empty()); ++frames) {
+    const auto frame = [&] {
         form.FrameStep();
         clock.advance(33);
+    };
+    if (!game.startFromTheTitle(frame)) {
+        state.SkipWithError("the title menu's start did not start the game");
+        return;
+    }
+    // Click through the first two lines to the third, typed while the sparkle runs.
+    for (int frames = 0; frames < 2000 && !(player.State == ssTyping && !player.Animations.empty()); ++frames) {
+        frame();
         if (player.State == ssPageWait || player.State == ssClickWait) {
             form.FormMouseDown(plat::MouseButton::Left, TShiftState {}, 400, 300);
         }
@@ -113,39 +173,59 @@ void BM_FrameWhileTyping(benchmark::State& state) {
 BENCHMARK(BM_FrameWhileTyping)->Unit(benchmark::kMicrosecond);
 
 void BM_MainRoadInSkipMode(benchmark::State& state) {
+    const auto window = openWindow();
+    if (!window) {
+        state.SkipWithError("no window opened");
+        return;
+    }
     for (auto _ : state) {
         state.PauseTiming();
         CountingClock clock;
-        Game game(clock);
+        Game game(clock, *window);
         TMainForm& form = *game.form;
         TScnPlay& player = *form.Player;
-        bool started = false;
+        bool done = false;
+        if (!game.startFromTheTitle([&] { form.AppIdle(done); })) {
+            state.SkipWithError("the title menu's start did not start the game");
+            return;
+        }
+        clock.sleptMs = 0;
+        clock.sleeps = 0;
         state.ResumeTiming();
+        const double cpuBegin = processSeconds();
         const auto begin = std::chrono::steady_clock::now();
+        const auto elapsedMs = [&] {
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+        };
         int frames = 0;
-        // The first frame starts the game; it runs until the scenario's end returns to the title.
-        for (; frames < 100000; ++frames) {
-            bool done = false;
+        int choices = 0;
+        // It runs until the scenario's end returns to the title.
+        for (; form.ShellState != ssTitle && elapsedMs() < kRoadLimitMs; ++frames) {
+            // Ctrl held: its key repeats keep skipping on after a choice switched it off.
+            player.CtrlSkipOn();
             form.AppIdle(done);
-            if (form.ShellState == ssPlaying) started = true;
-            if (started && form.ShellState == ssTitle) break;
             if (player.State == ssMenuWait && !player.Choices.empty()) {
                 player.FocusNextChoice();
                 player.SelectFocusedChoice();
+                ++choices;
             }
-            // Ctrl held: its key repeats keep skipping on after a choice switched it off.
-            player.CtrlSkipOn();
         }
-        const double wallMs =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+        const double wallMs = elapsedMs();
+        state.counters["cpu_cores"] = (processSeconds() - cpuBegin) * 1000.0 / wallMs;
         state.counters["wall_ms"] = wallMs;
         state.counters["frames"] = frames;
+        state.counters["choices"] = choices;
+        state.counters["history_lines"] = static_cast<double>(player.HistoryCount);
         state.counters["one_ms_sleeps"] = static_cast<double>(clock.sleeps);
         state.counters["wall_over_pacing"] = wallMs / static_cast<double>(clock.sleptMs == 0 ? 1 : clock.sleptMs);
-        if (!started || form.ShellState != ssTitle) state.SkipWithError("the main road did not end");
+        if (form.ShellState != ssTitle) {
+            state.SkipWithError("the main road did not end in time");
+            return;
+        }
     }
 }
-BENCHMARK(BM_MainRoadInSkipMode)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Each pass plays the whole road: one is enough (repetitions give more).
+BENCHMARK(BM_MainRoadInSkipMode)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -19,6 +19,8 @@ namespace {
 
 constexpr int kSeconds = 4;
 constexpr int kFps = 25;
+// Clock steps after which a movie that has not ended is an error.
+constexpr int kMaxSteps = 100 * kSeconds * kFps;
 
 double processCpuSeconds() {
     timespec t {};
@@ -66,7 +68,12 @@ void decodeMovie(benchmark::State& state) {
         }
         std::vector<std::int16_t> sound(2 * 44100 / kFps);
         plat::MovieUpdate u;
+        int steps = 0;
         while ((u = movie->update()) != plat::MovieUpdate::Ended) {
+            if (++steps > kMaxSteps) {
+                state.SkipWithError("the movie did not end");
+                return;
+            }
             if (u == plat::MovieUpdate::NewFrame) {
                 ++frames;
                 benchmark::DoNotOptimize(movie->picture().pixels.data());
@@ -105,7 +112,11 @@ void playIntoWindow(benchmark::State& state) {
         }
         box.PlayMovie();
         std::vector<std::int16_t> sound(2 * 44100 / kFps);
-        while (box.MoviePlaying) {
+        for (int steps = 0; box.MoviePlaying; ++steps) {
+            if (steps > kMaxSteps) {
+                state.SkipWithError("the movie did not end");
+                return;
+            }
             box.UpdateMovie();
             if (box.MovieStream) box.MovieStream->pullSound(sound);
             clock.advance(1000 / kFps);

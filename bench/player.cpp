@@ -1,7 +1,9 @@
-// The player alone skipping through a 10,000-record script of messages, text
-// lines, flags, registers, conditions and jumps, without drawing waits: ticks
-// per second on one core, against the goal of 20,000 ticks per second (the
-// shell's pacing then bounds skipping, not the player).
+// The player alone skipping through scripts of 1,000 to 200,000 records of
+// messages, text lines, flags, registers, conditions and jumps, without
+// drawing waits: ticks per second on one core, against the goal of 20,000
+// ticks per second (the shell's pacing then bounds skipping, not the player).
+// A jump and its label every ten records: the rate stays the same whatever
+// the script's length when a jump costs the same at every size.
 //
 // A tick here runs the record loop as the frame tick does in state 1: again
 // while a call asks for re-dispatch, and the wait a text line or page end
@@ -38,9 +40,9 @@ constexpr double kGoalTicksPerSecond = 20000;
 constexpr int kRecords = 10000;
 
 // Blocks of ten records, each with two text lines.
-std::string benchScript() {
+std::string benchScript(int records) {
     std::string s;
-    for (int i = 0; i * 10 < kRecords; ++i) {
+    for (int i = 0; i * 10 < records; ++i) {
         const std::string n = std::to_string(i);
         s += "msg " + n + "\n";
         s += "text \"\\x82\\xA0\\x82\\xA2\\x82\\xA4 line " + n + "\"\n";
@@ -84,7 +86,7 @@ void reportTicks(benchmark::State& state, double ticks) {
 
 class SkipRun : public BenchPlayer {
 public:
-    SkipRun() : BenchPlayer("Bench", benchScript(), false) {
+    explicit SkipRun(int records = kRecords) : BenchPlayer("Bench", benchScript(records), false) {
         player.SkipOn = true;
         player.PlayState.WindowCount = 1;
         player.PlayState.Windows[0].WritePos = TScnWindowRec::kTextStoreOffset;
@@ -104,12 +106,13 @@ public:
     }
 };
 
+// The argument is the script's number of records.
 void BM_SkipTicks(benchmark::State& state) {
-    SkipRun run;
+    SkipRun run(static_cast<int>(state.range(0)));
     for (auto _ : state) run.tick();
     reportTicks(state, static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_SkipTicks);
+BENCHMARK(BM_SkipTicks)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(200000);
 
 // Blocks of waits, looping: a line wait, a page wait, timed, click, timer and
 // animation waits.

@@ -81,6 +81,7 @@ struct Stage : benchstage::PlayerStage {
 
     // Shows the old picture, prepares the new one (and the sprite or the rule),
     // starts the effect and returns the time of each of its frames in seconds.
+    static constexpr std::size_t kMaxFrames = 10000;
     std::vector<double> frameTimes(int effect, bool sprite) {
         picture(0, "OLD");
         transition(0);
@@ -89,7 +90,8 @@ struct Stage : benchstage::PlayerStage {
         picture(8, "RULE");
         transition(effect);
         std::vector<double> times;
-        while (player.State == ssTransition) {
+        // A transition that does not end stops at kMaxFrames, an error.
+        while (player.State == ssTransition && times.size() < kMaxFrames) {
             const auto start = Clock::now();
             player.TransitionStep();
             times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
@@ -134,6 +136,10 @@ void costliest(benchmark::State& state, bool sprite) {
     std::vector<double> best;
     for (auto _ : state) {
         const auto times = stage.frameTimes(effect, sprite);
+        if (times.size() >= Stage::kMaxFrames) {
+            state.SkipWithError("the transition did not end");
+            return;
+        }
         double total = 0;
         if (best.empty()) best.assign(times.size(), 1e9);
         for (std::size_t i = 0; i < times.size() && i < best.size(); ++i) {

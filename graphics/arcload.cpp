@@ -41,13 +41,6 @@ TArcHeader parseHeader(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-// One directory or file record of the index: a name and two numbers.
-struct TArcLoad::Record {
-    std::string_view name;
-    std::uint32_t first = 0;   // FileTableOffset or DataOffset
-    std::uint32_t second = 0;  // FileCount or DataSize
-};
-
 bool TArcLoad::readRecord(std::size_t& at, Record& out) const {
     plat::ByteReader in(Index);
     if (!in.seek(at)) return false;
@@ -71,7 +64,10 @@ bool TArcLoad::Open(const std::string& path) {
     FileName = path;
     ArchiveMode = true;
     Handle.close();
+    archive_.close();
     Index.clear();
+    directories_.clear();
+    fileTables_.clear();
     hasIndex_ = false;
     archiveSize_ = 0;
 
@@ -91,6 +87,47 @@ bool TArcLoad::Open(const std::string& path) {
     Index = std::move(index);
     hasIndex_ = true;
     archiveSize_ = size;
+    archive_ = std::move(file);
+    indexDirectories();
+    return true;
+}
+
+// Directories: the first of each folded name. A damaged record ends the table.
+void TArcLoad::indexDirectories() {
+    Record dir;
+    std::size_t at = 0;
+    for (unsigned i = 0; i < Header.DirCount && readRecord(at, dir); ++i)
+        directories_.emplace(plat::foldBytesUpper(dir.name), dir);
+}
+
+const TArcLoad::FileTable& TArcLoad::filesOf(const Record& dir) {
+    const std::uint64_t key = std::uint64_t {dir.first} << 32 | dir.second;
+    auto [it, made] = fileTables_.try_emplace(key);
+    if (!made) return it->second;
+    // The file table lies inside the index; its offset is absolute in the file.
+    FileTable& table = it->second;
+    std::size_t at = dir.first - Header.IndexOffset;
+    Record file;
+    for (std::uint32_t i = 0; i < dir.second && readRecord(at, file); ++i) {
+        table.byName.try_emplace(plat::foldBytesUpper(file.name), FileSlot {table.readable, file});
+        ++table.readable;
+    }
+    return table;
+}
+
+// The first file record of the first directory that match the names; sets
+// FileIndex once the directory is found.
+bool TArcLoad::findRecord(std::string_view dirName, std::string_view fileName, Record& file) {
+    const auto dir = directories_.find(plat::foldBytesUpper(dirName));
+    if (dir == directories_.end() || dir->second.first < Header.IndexOffset) return false;
+    const FileTable& table = filesOf(dir->second);
+    const auto found = table.byName.find(plat::foldBytesUpper(fileName));
+    if (found == table.byName.end()) {
+        FileIndex = table.readable;
+        return false;
+    }
+    FileIndex = found->second.ordinal;
+    file = found->second.record;
     return true;
 }
 
@@ -103,47 +140,19 @@ bool TArcLoad::Find(std::string_view path, bool showMessages) {
         fileName = path.substr(cut + 1);
         if (dirName.ends_with('\\')) dirName.remove_suffix(1);
     }
-    if (!hasIndex_ || dirName.size() > kMaxNameBytes || fileName.size() > kMaxNameBytes) {
-        tell(showMessages, kNotFound, path);
-        return false;
-    }
-
-    // Directories: the first whose name matches. A damaged record ends the scan.
-    Record dir;
-    bool dirFound = false;
-    std::size_t at = 0;
-    for (unsigned i = 0; i < Header.DirCount && readRecord(at, dir); ++i) {
-        if (plat::equalBytesNoCase(dir.name, dirName)) {
-            dirFound = true;
-            break;
-        }
-    }
-    // The file table lies inside the index; its offset is absolute in the file.
-    if (!dirFound || dir.first < Header.IndexOffset) {
-        tell(showMessages, kNotFound, path);
-        return false;
-    }
-
-    FileIndex = 0;
-    at = dir.first - Header.IndexOffset;
     Record file;
-    bool fileFound = false;
-    for (std::uint32_t i = 0; i < dir.second && readRecord(at, file); ++i) {
-        if (plat::equalBytesNoCase(file.name, fileName)) {
-            fileFound = true;
-            break;
-        }
-        ++FileIndex;
-    }
     // An entry whose bytes run past the end of the archive is damaged.
-    if (!fileFound || std::int64_t {file.first} + file.second > archiveSize_) {
+    if (!hasIndex_ || dirName.size() > kMaxNameBytes || fileName.size() > kMaxNameBytes ||
+        !findRecord(dirName, fileName, file) || std::int64_t {file.first} + file.second > archiveSize_) {
         tell(showMessages, kNotFound, path);
         return false;
     }
 
     EntryOffset = static_cast<int>(file.first);
     EntrySize = static_cast<int>(file.second);
-    Handle = plat::File::openRead(FileName);
+    // The entry's own descriptor: loaders read and close it. The reader
+    // never moves the archive's, so sharing the position is safe.
+    Handle = archive_.duplicate();
     if (!Handle.valid()) {
         tell(showMessages, kCannotOpen, path);
         return false;

@@ -1,11 +1,14 @@
-// TArcLoad: the reader of one ARCG archive. The whole index stays in memory;
-// a lookup reopens the archive file positioned at the entry found.
+// TArcLoad: the reader of one ARCG archive. The whole index stays in memory,
+// with hash tables of its folded names; the archive file stays open while the
+// reader lives, and a lookup hands out a second descriptor of it positioned at
+// the entry found.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/files.h"
@@ -50,12 +53,37 @@ public:
     std::int32_t FileDate = -1;
 
 private:
-    struct Record;
+    // One directory or file record of the index: a name and two numbers.
+    struct Record {
+        std::string_view name;
+        std::uint32_t first = 0;   // FileTableOffset or DataOffset
+        std::uint32_t second = 0;  // FileCount or DataSize
+    };
+    // A file record found by name: its place in the directory and its record.
+    struct FileSlot {
+        int ordinal = 0;
+        Record record;
+    };
+    // The file records of one directory by folded name, the first of equal
+    // names, and how many records lie whole in the index before a damaged one.
+    struct FileTable {
+        std::unordered_map<std::string, FileSlot> byName;
+        int readable = 0;
+    };
     // Reads the directory or file record at index offset at and moves at to
     // the next one; false when the record does not lie whole inside the index.
     bool readRecord(std::size_t& at, Record& out) const;
+    void indexDirectories();
+    // The file table of directory dir, made at its first lookup.
+    const FileTable& filesOf(const Record& dir);
+    bool findRecord(std::string_view dirName, std::string_view fileName, Record& file);
 
     std::vector<std::uint8_t> Index;
     bool hasIndex_ = false;
     std::int64_t archiveSize_ = 0;
+    plat::File archive_;
+    // Folded directory names to the first directory record of each.
+    std::unordered_map<std::string, Record> directories_;
+    // File tables by their offset and count in the file.
+    std::unordered_map<std::uint64_t, FileTable> fileTables_;
 };

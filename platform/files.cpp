@@ -46,6 +46,8 @@ void File::close() {
     fd_ = -1;
 }
 
+File File::duplicate() const { return File(fd_ < 0 ? -1 : ::fcntl(fd_, F_DUPFD_CLOEXEC, 0)); }
+
 std::int64_t File::read(void* buffer, std::size_t count) {
     if (fd_ < 0) return -1;
     auto* out = static_cast<char*>(buffer);

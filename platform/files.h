@@ -31,6 +31,9 @@ public:
     explicit operator bool() const { return valid(); }
     int fd() const { return fd_; }
     void close();
+    // A second descriptor of the same open file; it shares the position.
+    // Invalid when this one is, or the system refused.
+    File duplicate() const;
 
     // Bytes read (fewer at end of file), or -1 on error. Retries interrupted reads.
     std::int64_t read(void* buffer, std::size_t count);

@@ -35,6 +35,20 @@ const std::uint8_t* imageRow(const DibView& image, int y) {
     return image.bits + static_cast<std::ptrdiff_t>(image.height - 1 - y) * image.stride;
 }
 
+// The texture holds 32-bit words 0x00RRGGBB: blue, green, red, pad in
+// memory. A pixel's word is read whole with the next pixel's first byte,
+// which the pad takes; the last pixel of a row is read byte by byte.
+void expandRowWordwise(std::uint8_t* dst, const std::uint8_t* src, int count) {
+    std::uint32_t* words = reinterpret_cast<std::uint32_t*>(dst);
+    for (int i = 0; i + 1 < count; ++i) {
+        std::uint32_t word;
+        std::memcpy(&word, src + i * 3, 4);
+        words[i] = word | 0xFF000000u;
+    }
+    const std::uint8_t* last = src + (count - 1) * 3;
+    words[count - 1] = 0xFF000000u | last[2] << 16 | last[1] << 8 | last[0];
+}
+
 }  // namespace
 
 RecordingScreen::RecordingScreen(int width, int height)
@@ -58,6 +72,7 @@ struct Window::Impl {
     bool videoStarted = false;
     SDL_Cursor* arrowCursor = nullptr;
     SDL_Cursor* busyCursor = nullptr;
+    Window::RowExpander expandRow = expandRowWordwise;
 
     ~Impl() {
         if (arrowCursor != nullptr) SDL_FreeCursor(arrowCursor);
@@ -124,25 +139,16 @@ void Window::present(const DibView& image, int x, int y, int w, int h) {
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(impl_->texture, &rect, &pixels, &pitch) != 0) return;
-    // The texture holds 32-bit words 0x00RRGGBB: blue, green, red, pad in
-    // memory. A pixel's word is read whole with the next pixel's first byte,
-    // which the pad takes; the last pixel of a row is read byte by byte.
     for (int j = 0; j < a.h; ++j) {
-        const std::uint8_t* src = imageRow(image, a.y + j) + a.x * 3;
-        std::uint32_t* dst = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
-                                                              static_cast<std::ptrdiff_t>(j) * pitch);
-        for (int i = 0; i + 1 < a.w; ++i) {
-            std::uint32_t word;
-            std::memcpy(&word, src + i * 3, 4);
-            dst[i] = word | 0xFF000000u;
-        }
-        const std::uint8_t* last = src + (a.w - 1) * 3;
-        dst[a.w - 1] = 0xFF000000u | last[2] << 16 | last[1] << 8 | last[0];
+        impl_->expandRow(static_cast<std::uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(j) * pitch,
+                         imageRow(image, a.y + j) + a.x * 3, a.w);
     }
     SDL_UnlockTexture(impl_->texture);
     impl_->draw();
     SDL_RenderPresent(impl_->renderer);
 }
+
+void Window::setRowExpander(RowExpander expander) { impl_->expandRow = expander; }
 
 namespace {
 

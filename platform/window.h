@@ -116,6 +116,11 @@ public:
     // Uploads the area to the window's texture and shows the frame at once,
     // never waiting for the display's refresh.
     void present(const DibView& image, int x, int y, int w, int h) override;
+    // Writes count pixels of a row (3 bytes each) as 32-bit texture words:
+    // blue, green, red and a pad byte the texture ignores.
+    using RowExpander = void (*)(std::uint8_t* dst, const std::uint8_t* src, int count);
+    // The conversion present uses; a byte-wise one of its own until one is set.
+    void setRowExpander(RowExpander expander);
 
     // Full screen uses the desktop's mode and shows the picture scaled and
     // letterboxed; pointer positions stay in the picture's coordinates.

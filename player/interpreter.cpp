@@ -247,10 +247,12 @@ bool TScnPlay::readScript(const std::string& entry, bool markSeen) {
     ScnArchive->Close();
     ScriptBuffer[static_cast<std::size_t>(ScriptSize)] = kEndOfScript;
     ScriptPos = 0;
+    indexLabels();
     return true;
 }
 
-void TScnPlay::jumpToLabel(std::string_view label) {
+void TScnPlay::indexLabels() {
+    LabelIndex.clear();
     for (int pos = 0;;) {
         const int len = recordLengthAt(pos);
         if (len == 0) return;
@@ -258,12 +260,14 @@ void TScnPlay::jumpToLabel(std::string_view label) {
         pos += len;
         if (r[1] != ':') continue;
         const auto* name = reinterpret_cast<const char*>(r + 2);
-        const std::string_view stored(name, strnlen(name, static_cast<std::size_t>(len - 2)));
-        if (stored == label) {
-            ScriptPos = pos;
-            return;
-        }
+        // emplace keeps the first offset of a name met again.
+        LabelIndex.emplace(std::string(name, strnlen(name, static_cast<std::size_t>(len - 2))), pos);
     }
+}
+
+void TScnPlay::jumpToLabel(std::string_view label) {
+    const auto found = LabelIndex.find(label);
+    if (found != LabelIndex.end()) ScriptPos = found->second;
 }
 
 void TScnPlay::JumpTo(const char* target) {

@@ -31,6 +31,7 @@
 #include <string>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "graphics/geometry.h"
@@ -521,6 +522,13 @@ public:
     int ScriptCapacity = 0;
     int ScriptSize = 0;  // bytes of the current script actually read
     int ScriptPos = 0;   // offset of the next record
+    // Each label of the current script with the offset of the record after
+    // it, the first of equal names; made when the script is read.
+    struct TLabelHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view> {}(s); }
+    };
+    std::unordered_map<std::string, int, TLabelHash, std::equal_to<>> LabelIndex;
     std::vector<std::uint8_t> FlgTbl;
     std::vector<std::uint8_t> RegTbl;
     bool HaveFlgTbl = false;
@@ -641,6 +649,8 @@ private:
     int recordLengthAt(int pos) const;
     // Reads a scenario entry into the script buffer; false when it is missing.
     bool readScript(const std::string& entry, bool markSeen);
+    // Fills LabelIndex from the records of the script read.
+    void indexLabels();
     void jumpToLabel(std::string_view label);
     void scanForward(bool stopAtElse);
     int layoutIndexOf(std::string_view name) const;

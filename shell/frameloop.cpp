@@ -25,6 +25,7 @@ void TMainForm::AppIdle(bool& done) {
     }
     FrameTime = Clock->nowMs();
     FrameStep();
+    PresentIfDue();
     if (Box) Box->UpdateMovie();
     FrameDeadline = FrameTime + kFrameMs;
     FrameTime = Clock->nowMs();
@@ -33,9 +34,11 @@ void TMainForm::AppIdle(bool& done) {
     if (msUntil(FrameDeadline, FrameTime) < 0) return;
     if (Player && (Player->Instant || Player->HighSkip)) {
         // Skipping fills the slack with ticks 1 ms apart; they run the script
-        // and present, but animations and the page-wait icon stand still.
+        // and present (at most once per refresh interval), but animations and
+        // the page-wait icon stand still.
         while (msUntil(FrameDeadline, FrameTime) > 1) {
             Player->Tick(false);
+            PresentIfDue();
             Clock->sleepMs(1);
             FrameTime = Clock->nowMs();
         }
@@ -104,7 +107,19 @@ void TMainForm::StartGame(const char* entry) {
 void TMainForm::ScenarioEnded() { GoToTitle(false); }
 
 void TMainForm::PaintHook() {
-    if (Box) Box->PresentTo(*Window);
+    PresentPending = true;
+    PresentIfDue();
+}
+
+void TMainForm::PresentIfDue() {
+    if (!PresentPending || !Box) return;
+    const std::uint32_t now = Clock->nowMs();
+    if (Presented && now - LastPresentTime < kPresentIntervalMs) return;
+    // The back buffer's dirty rectangle has grown over every paint since the last present.
+    Box->PresentTo(*Window);
+    PresentPending = false;
+    Presented = true;
+    LastPresentTime = now;
 }
 
 void TMainForm::RequestRedraw() { Player->NeedRedraw = true; }

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "graphics/screenrows.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/drives.h"
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
         std::fputs("TovanTrial: the window cannot be opened\n", stderr);
         return 1;
     }
+    // Presents convert rows with the engine's vector kernels.
+    window->setRowExpander(ExpandRow24To32);
 
     TOndariSound sound;
     plat::SystemClock clock;

@@ -114,7 +114,11 @@ public:
     void GoToTitle(bool withMovie);
     void StartGame(const char* entry);
     void ScenarioEnded();
+    // Shows the newest picture: at once, or once kPresentIntervalMs has
+    // passed since the last present (the screen shows no more in between).
     void PaintHook();
+    // Presents the picture a paint left waiting once its time has come.
+    void PresentIfDue();
     void RequestRedraw();
     void SetBusyCursor();
     void RestoreCursor();
@@ -258,6 +262,10 @@ public:
     int DesktopHeight = 0;
     std::uint32_t FrameTime = 0;
     std::uint32_t FrameDeadline = 0;
+    static constexpr std::uint32_t kPresentIntervalMs = 16;
+    bool PresentPending = false;
+    bool Presented = false;
+    std::uint32_t LastPresentTime = 0;
     int LastX = 0;
     int LastY = 0;
     TShiftState LastShift;

@@ -138,17 +138,55 @@ TEST_F(ArcLoadTest, TheReaderClosesTheEntryItStillHolds) {
     EXPECT_EQ(::fcntl(fd, F_GETFD), -1);
 }
 
-TEST_F(ArcLoadTest, AFailedReopenSaysSoAndLeavesNoHandle) {
+// The archive stays open from Open on: entries are read from the file that
+// was opened, even once its name is gone.
+TEST_F(ArcLoadTest, TheReaderKeepsItsArchiveOpen) {
     TArcLoad arc;
     ASSERT_TRUE(open(arc));
     ASSERT_EQ(::unlink(path_.c_str()), 0);
-    EXPECT_FALSE(arc.OpenFile("SE\\A1_19289"));
-    EXPECT_EQ(dialogs_.messages, std::vector<std::string> {kCannotOpen + "SE\\A1_19289"});
-    EXPECT_FALSE(arc.Handle.valid());
-    EXPECT_EQ(arc.EntrySize, 9);
-    EXPECT_GT(arc.EntryOffset, 0);
-    EXPECT_EQ(arc.FindIndex("FlgTbl"), -1);
-    EXPECT_EQ(dialogs_.messages.size(), 1u);
+    ASSERT_TRUE(arc.OpenFile("SE\\A1_19289"));
+    EXPECT_EQ(arc.Handle.tell(), arc.EntryOffset);
+    EXPECT_EQ(readEntry(arc), "se-second");
+    EXPECT_EQ(arc.FindIndex("FlgTbl"), 0);
+    EXPECT_EQ(readEntry(arc), "flags");
+    EXPECT_TRUE(dialogs_.messages.empty());
+}
+
+// Each entry's descriptor is its own to close; the next lookup still reads.
+TEST_F(ArcLoadTest, ALoaderClosingItsHandleLeavesTheArchiveOpen) {
+    TArcLoad arc;
+    ASSERT_TRUE(open(arc));
+    for (const char* name : {"FlgTbl", "data\\cursor.bal", "FlgTbl"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(arc.OpenFile(name));
+        std::string head(2, '\0');
+        ASSERT_EQ(arc.Handle.read(head.data(), 2), 2);  // moves the entry's position
+        arc.Handle.close();
+    }
+    ASSERT_TRUE(arc.OpenFile("se\\a1_19288"));
+    EXPECT_EQ(readEntry(arc), "se-first");
+}
+
+// A directory of many entries answers as a scan in record order would: the
+// first of equal folded names, counted by its place.
+TEST(ArcLoad, ManyEntriesInOneDirectory) {
+    plat::RecordingDialogs dialogs;
+    plat::ScopedDialogs scope(dialogs);
+    tools::ScratchDir scratch;
+    tools::ArcWriter w;
+    for (int i = 0; i < 3000; ++i) w.add(std::string("Voice\\v").append(std::to_string(i)), std::string("e").append(std::to_string(i)));
+    w.add("Voice\\V17", "folded-duplicate");
+    w.add("Voice\\last", "last");
+    TArcLoad arc;
+    ASSERT_TRUE(arc.Open(scratch.write("many.arc", w.build())));
+    for (int i : {0, 17, 1499, 2999}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(arc.FindIndex(std::string("voice\\V").append(std::to_string(i))), i);
+        EXPECT_EQ(readEntry(arc), std::string("e").append(std::to_string(i)));
+    }
+    EXPECT_EQ(arc.FindIndex("VOICE\\LAST"), 3001);
+    EXPECT_EQ(arc.FindIndex("Voice\\v3000"), -1);
+    EXPECT_EQ(arc.FileIndex, 3002);  // every record was looked at
 }
 
 TEST_F(ArcLoadTest, ReadCloseAndDetachFollowTheEntry) {

@@ -109,6 +109,25 @@ TEST_F(Interpreter, JumpToAnotherEntryAndLabel) {
     EXPECT_TRUE(player->IsSceneSeen("B"));
 }
 
+// Labels are those of the script last read: a missing entry keeps them, a
+// read entry replaces them.
+TEST_F(Interpreter, LabelsFollowTheScriptRead) {
+    script("A", "event 1\nlabel a\nevent 2\nwait 1\n");
+    script("B", "label b\nevent 3\nwait 1\n");
+    start("A");
+    const int afterA = recordOffset(2);
+    player->JumpTo("@missing");
+    player->JumpTo("a");
+    EXPECT_EQ(player->ScriptPos, afterA);
+    player->JumpTo("@B");
+    player->JumpTo("a");
+    EXPECT_EQ(player->ScriptPos, 0);  // A's label is gone: the script goes on where it was
+    player->JumpTo("b");
+    EXPECT_EQ(player->ScriptPos, recordOffset(1));
+    player->JumpTo("@A:a");
+    EXPECT_EQ(player->ScriptPos, afterA);
+}
+
 TEST_F(Interpreter, TrailingColonStartsAtTheFirstRecord) {
     script("A", "jump @B:\n");
     script("B", "event 1\nlabel x\nevent 2\nwait 1\n");

@@ -72,6 +72,39 @@ TEST_F(FrameLoop, SkippingFillsTheSlackWithTicksOneMillisecondApart) {
     }
 }
 
+// Paints closer together than the screen's refresh show the newest picture
+// once the interval has passed; none is lost.
+TEST_F(FrameLoop, PresentsComeAtMostOncePerRefreshIntervalAndTheNewestWins) {
+    TDIBBox& box = *form->Box;
+    const auto paint = [&](int red) {
+        box.Fill(nullptr, red, 0, 0);
+        box.BackBuffer->AddDirty(0, 0, 800, 600);
+        form->PaintHook();
+    };
+    const auto shownRed = [&] { return window.screen.pixel(10, 10)[2]; };
+    window.screen.areas.clear();
+    paint(10);
+    EXPECT_EQ(window.screen.areas.size(), 1u) << "the first paint shows at once";
+    EXPECT_EQ(shownRed(), 10);
+    clock.Now += 5;
+    paint(20);
+    clock.Now += 10;
+    paint(30);
+    form->PresentIfDue();
+    EXPECT_EQ(window.screen.areas.size(), 1u) << "15 ms after the last present";
+    EXPECT_EQ(shownRed(), 10);
+    clock.Now += 1;
+    form->PresentIfDue();
+    EXPECT_EQ(window.screen.areas.size(), 2u);
+    EXPECT_EQ(shownRed(), 30) << "the newest picture";
+    clock.Now += 40;
+    form->PresentIfDue();
+    EXPECT_EQ(window.screen.areas.size(), 2u) << "nothing waits";
+    paint(40);
+    EXPECT_EQ(window.screen.areas.size(), 3u) << "a paint after the interval shows at once";
+    EXPECT_EQ(shownRed(), 40);
+}
+
 TEST_F(FrameLoop, TheWrapOfTheMillisecondClockIsAnOrdinaryFrame) {
     clock.Now = 0xFFFFFFF0u;
     EXPECT_FALSE(idle(5));

@@ -80,5 +80,42 @@ TEST_F(SampleGame, AChoiceByClickSetsTheFlagAndTheRoadEndsAtTheTitle) {
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
+// Ctrl held through the whole road: the skip ticks present at most once per
+// 16 ms of the clock, and what the screen shows at the end is the picture.
+TEST_F(SampleGame, SkippingPresentsAtTheRefreshRateAndShowsTheLastPicture) {
+    TScnPlay& p = *form->Player;
+    ASSERT_TRUE(startFromTheTitle());
+    window.screen.areas.clear();
+    const std::uint32_t begin = clock.Now;
+    int frames = 0;
+    for (; frames < 3000 && form->ShellState != ssTitle; ++frames) {
+        p.CtrlSkipOn();
+        bool idle = false;
+        form->AppIdle(idle);
+        if (p.State == ssMenuWait && !p.Choices.empty()) {
+            p.FocusNextChoice();
+            p.SelectFocusedChoice();
+        }
+    }
+    ASSERT_EQ(form->ShellState, ssTitle) << "the road ends at the title";
+    const std::uint32_t elapsed = clock.Now - begin;
+    EXPECT_GT(elapsed / 33, 3u) << "the road took frames of skip ticks";
+    EXPECT_LE(window.screen.areas.size(), elapsed / TMainForm::kPresentIntervalMs + 1);
+    // The title's frames show the title picture whole.
+    for (int i = 0; i < 3; ++i) {
+        bool idle = false;
+        form->AppIdle(idle);
+    }
+    const TDIBUnit& back = *form->Box->BackBuffer;
+    for (int y = 0; y < 600; y += 37) {
+        for (int x = 0; x < 800; x += 41) {
+            const std::uint8_t* shown = window.screen.pixel(x, y);
+            const std::uint8_t* drawn = back.ScanLine(y) + x * 3;
+            ASSERT_EQ((std::vector<int> {shown[0], shown[1], shown[2]}), (std::vector<int> {drawn[0], drawn[1], drawn[2]}))
+                << x << ", " << y;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace shelltest
