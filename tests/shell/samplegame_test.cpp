@@ -170,6 +170,13 @@ protected:
     }
 };
 
+// The shell's text layout of that name; null when there is none.
+const TTextLayoutDef* layoutDef(const char* name) {
+    for (const TTextLayoutDef& d : TextLayoutTable())
+        if (std::strcmp(d.Name, name) == 0) return &d;
+    return nullptr;
+}
+
 // Runs of ink along one row of a picture within [left, right).
 std::vector<int> inkRuns(const TDIBUnit& u, int y, int left, int right, const std::uint8_t* fill) {
     std::vector<int> runs;
@@ -235,9 +242,7 @@ TEST_F(SampleLooks, UnderscoresOfItemNamesShow) {
 // The choice frames are as wide as the choice layout's text grid, so the
 // captions stand in the middle of their frames.
 TEST_F(SampleLooks, ChoiceCaptionsAreCentredInTheirFrames) {
-    const TTextLayoutDef* choice = nullptr;
-    for (const TTextLayoutDef& d : TextLayoutTable())
-        if (std::strcmp(d.Name, shell_text::kLayoutChoice) == 0) choice = &d;
+    const TTextLayoutDef* choice = layoutDef(shell_text::kLayoutChoice);
     ASSERT_NE(choice, nullptr);
     toGame();
     ASSERT_TRUE(playUntil([&] { return form->Player->State == ssMenuWait; }));
@@ -336,9 +341,7 @@ TEST_F(SampleLooks, SettingsButtonsLeaveTheTitleAndTheFontPreviewFree) {
     const Rect plate = rectOf(*menu.GetBackground());
     const std::vector<std::uint8_t> opened = screenArea(plate);
 
-    const TTextLayoutDef* preview = nullptr;
-    for (const TTextLayoutDef& d : TextLayoutTable())
-        if (std::strcmp(d.Name, shell_text::kLayoutSettings) == 0) preview = &d;
+    const TTextLayoutDef* preview = layoutDef(shell_text::kLayoutSettings);
     ASSERT_NE(preview, nullptr);
     const Rect line {preview->X, preview->Y, preview->X + preview->Columns * preview->FontSize,
                     preview->Y + preview->FontSize};
