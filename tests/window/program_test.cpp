@@ -214,15 +214,20 @@ struct Place {
 constexpr Place kTitleStart {400, 352}, kTitleStartFill {305, 336};
 constexpr Place kTitleQuit {400, 472}, kTitleQuitFill {305, 456};
 constexpr Place kWinMenuButton {768, 445}, kWinMenuButtonFill {744, 451};
+// The window buttons' left edges (history, skip, auto, voice, menu; quick
+// load and save are disabled), their top and width.
+constexpr int kEnabledWinButtonLefts[] = {380, 440, 500, 560, 740};
+constexpr int kWinButtonTop = 432, kWinButtonWidth = 56;
 constexpr Place kSysMenuPanel {565, 105};
 constexpr Place kSysSettings {680, 286}, kSysSettingsFill {584, 280};
 constexpr Place kSysToTitle {680, 398}, kSysToTitleFill {584, 392};
 constexpr Place kDialogPanel {205, 205};
 constexpr Place kDialogYes {310, 342}, kDialogYesFill {244, 352};
-constexpr Place kSettingsClose {80, 40}, kSettingsCloseFill {24, 52};
-// speed_01 (slowest) to speed_04 (fastest): the second row's first four items.
-constexpr Place kSpeedFill[4] = {{24, 102}, {152, 102}, {280, 102}, {408, 102}};
-constexpr Place kSpeedSlowest {80, 90};
+constexpr Place kSettingsClose {60, 101}, kSettingsCloseFill {14, 101};
+// speed_01 (slowest) to speed_04 (fastest): the first row's last item and the
+// second row's first three.
+constexpr Place kSpeedFill[4] = {{686, 101}, {14, 143}, {126, 143}, {238, 143}};
+constexpr Place kSpeedSlowest {732, 101};
 // The two choices' frames, a point of the room left of its window, and the
 // garden's lawn above the message window.
 constexpr Place kChoiceGarden {400, 208}, kChoiceGardenInside {330, 230};
@@ -382,6 +387,13 @@ TEST(Program, ChangesTheTextSpeedFromTheSystemMenuAndGoesBackToTheTitle) {
     RunningProgram run;
     ASSERT_NO_FATAL_FAILURE(startFromTheTitle(run));
     ASSERT_TRUE(run.showsAt(kWinMenuButtonFill, kButtonNormal)) << "no window buttons";
+    // Every enabled window button shows its label: white ink inside its border.
+    ASSERT_TRUE(run.shows([](const Shot& s) {
+        for (const int left : kEnabledWinButtonLefts)
+            if (s.brightIn(left + 3, kWinButtonTop + 3, left + kWinButtonWidth - 3, kWinButtonTop + 23) < 20)
+                return false;
+        return true;
+    })) << "a window button shows no label";
 
     // A right click hides the message window (the room shows through), a
     // left click brings it back.
