@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "platform/forks.h"
 #include "platform/text.h"
 
 namespace plat {
@@ -61,6 +62,9 @@ public:
 };
 
 SdlDialogs& sdlDialogs() {
+    // SDL shows a box from a child it forks: a box left up when the program
+    // is killed goes with it.
+    endForkedChildrenWithProgram();
     static SdlDialogs sink;
     return sink;
 }

@@ -47,16 +47,18 @@ public:
         envp.push_back(nullptr);
         if (posix_spawn(&pid_, args[0].c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
     }
-    ~Child() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
+    ~Child() { kill(); }
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
 
     bool started() const { return pid_ > 0; }
+    // Ends the child at once, as a player ends a hung game.
+    void kill() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
     // The exit code once the child has ended within the time; -1 otherwise.
     int waitExit(std::chrono::milliseconds limit) {
         const auto end = std::chrono::steady_clock::now() + limit;
@@ -243,13 +245,23 @@ bool bluish(Rgb c) { return c.b > c.r + 40; }
 // The translucent dark frame over the room's floor.
 bool messageWindowAt(Rgb c) { return c.r < 80 && c.b > c.r; }
 
+// No window of the game is left on the screen, its boxes' included (a
+// program that just ended may still have some going).
+bool noGameWindowLeft(plat::XDriver& x) {
+    return eventually([&] { return x.windowsTitled(kCaptionUtf8).empty(); }, 30s);
+}
+
 // The program running on the sample game under the X server.
 class RunningProgram {
 public:
-    RunningProgram()
+    RunningProgram() : RunningProgram(std::string()) {}
+    // With the runtime directory (where the one-copy lock is) given; its own
+    // when empty.
+    explicit RunningProgram(const std::string& runtime)
         : x_(plat::XDriver::connect()),
-          game_({kProgram, kSample}, {"XDG_RUNTIME_DIR=" + runtime_.path(), "SDL_VIDEODRIVER=x11",
-                                     "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"}) {}
+          game_({kProgram, kSample},
+                {"XDG_RUNTIME_DIR=" + (runtime.empty() ? runtime_.path() : runtime), "SDL_VIDEODRIVER=x11",
+                 "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"}) {}
 
     // The main window found and placed; false when it never came.
     bool open() {
@@ -301,18 +313,23 @@ public:
         return true;
     }
 
-    // The close box, the question, Return; the exit code.
-    int quitThroughTheCloseQuestion() {
+    // The close box and the question's box; 0 when no question came.
+    plat::XDriver::WindowId askToClose() {
         x_->requestClose(main_);
         plat::XDriver::WindowId box = 0;
-        if (!eventually(
-                [&] {
-                    for (const auto w : x_->windowsTitled(kCaptionUtf8))
-                        if (w != main_) box = w;
-                    return box != 0;
-                },
-                30s))
-            return -2;
+        eventually(
+            [&] {
+                for (const auto w : x_->windowsTitled(kCaptionUtf8))
+                    if (w != main_) box = w;
+                return box != 0;
+            },
+            30s);
+        return box;
+    }
+    // The close box, the question, Return; the exit code.
+    int quitThroughTheCloseQuestion() {
+        const plat::XDriver::WindowId box = askToClose();
+        if (box == 0) return -2;
         const auto place = x_->geometry(box);
         if (!place) return -3;
         x_->movePointer(place->x + place->width / 2, place->y + place->height / 2);
@@ -322,6 +339,8 @@ public:
         return game_.waitExit(30s);
     }
     int waitExit() { return game_.waitExit(30s); }
+    void kill() { game_.kill(); }
+    bool noWindowLeft() { return noGameWindowLeft(*x_); }
 
 private:
     std::unique_ptr<plat::XDriver> x_;
@@ -442,6 +461,26 @@ TEST(Program, ChangesTheTextSpeedFromTheSystemMenuAndGoesBackToTheTitle) {
     ASSERT_TRUE(run.showsAt(kDialogPanel, kPanelInside)) << "no question before quitting";
     ASSERT_TRUE(run.press(kDialogYes, kDialogYesFill)) << "the yes button never took the focus";
     EXPECT_EQ(run.waitExit(), 0);
+}
+
+// A player kills the game while its close question is up: the question goes
+// with it, and the next start is the one copy and shows its window.
+TEST(Program, StartsAgainAfterItWasKilledWithItsCloseQuestionUp) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+    auto x = plat::XDriver::connect();
+    ASSERT_NE(x, nullptr);
+    ASSERT_TRUE(noGameWindowLeft(*x)) << "an earlier program's windows stay";
+    tools::ScratchDir runtime;
+    {
+        RunningProgram killed(runtime.path());
+        ASSERT_TRUE(killed.open()) << "the window never appeared";
+        ASSERT_NE(killed.askToClose(), 0u) << "no close question";
+        killed.kill();
+        EXPECT_TRUE(killed.noWindowLeft()) << "the question outlived the program";
+    }
+    RunningProgram again(runtime.path());
+    ASSERT_TRUE(again.open()) << "the second start showed no window";
+    EXPECT_EQ(again.quitThroughTheCloseQuestion(), 0);
 }
 
 }  // namespace
