@@ -523,8 +523,8 @@ TEST_F(TransitionFixture, RuleEffectsWithoutAScreenSizeEightBitMaskFinishAtOnce)
 
 TEST_F(TransitionFixture, ValuesThatCannotReachTheirEndFinishInsteadOfRunningForEver) {
     // Effects shown at once leave the running values of an earlier effect.
-    player->FxStep2 = -1;
-    player->FxValue2 = 0;
+    for (TScnPlay::TFxRun* run : {&player->ZoomBlendLevel, &player->SlideBlendLevel, &player->MosaicBlock})
+        *run = {0, -1};
     for (int effect : {22, 29, 41}) {
         player->NoTransitions = true;
         transition(effect);
