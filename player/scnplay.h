@@ -757,13 +757,16 @@ private:
         bool (TScnPlay::*Step)();
     };
     static const TTransitionFamily& transitionFamily(int effect);
+    // The families' set-ups and steps: rows and columns of the new picture
+    // (from FxPos), the zoom, the zoom with a blend, the top plane's zoom,
+    // the cross-fades, the slide, wave, noise, mosaics, rule wipes and fades.
     void startAtTheEdge();
     bool rowsStep();
     bool columnsStep();
-    void startZoomIn();
-    bool zoomInStep();
-    void startZoomInBlend();
-    bool zoomInBlendStep();
+    void startZoom();
+    bool zoomStep();
+    void startZoomBlend();
+    bool zoomBlendStep();
     void startTopShrinks();
     bool topShrinksStep();
     void startNumberedCrossFade();

@@ -94,8 +94,8 @@ void TScnPlay::StartTransition() {
 const TScnPlay::TTransitionFamily& TScnPlay::transitionFamily(int effect) {
     static constexpr TTransitionFamily kRows {&TScnPlay::startAtTheEdge, &TScnPlay::rowsStep};
     static constexpr TTransitionFamily kColumns {&TScnPlay::startAtTheEdge, &TScnPlay::columnsStep};
-    static constexpr TTransitionFamily kZoomIn {&TScnPlay::startZoomIn, &TScnPlay::zoomInStep};
-    static constexpr TTransitionFamily kZoomInBlend {&TScnPlay::startZoomInBlend, &TScnPlay::zoomInBlendStep};
+    static constexpr TTransitionFamily kZoom {&TScnPlay::startZoom, &TScnPlay::zoomStep};
+    static constexpr TTransitionFamily kZoomBlend {&TScnPlay::startZoomBlend, &TScnPlay::zoomBlendStep};
     static constexpr TTransitionFamily kTopShrinks {&TScnPlay::startTopShrinks, &TScnPlay::topShrinksStep};
     static constexpr TTransitionFamily kNumberedCrossFade {&TScnPlay::startNumberedCrossFade, &TScnPlay::crossFadeStep};
     static constexpr TTransitionFamily kSlide {&TScnPlay::startSlide, &TScnPlay::slideStep};
@@ -108,8 +108,8 @@ const TScnPlay::TTransitionFamily& TScnPlay::transitionFamily(int effect) {
     switch (static_cast<TTransition>(effect)) {
         case RowsFromBothEdges: case RowBands: case WipeDown: case WipeUp: return kRows;
         case ColumnStrips: case ColumnsFromBothSides: case WipeRight: case WipeLeft: return kColumns;
-        case ZoomIn: return kZoomIn;
-        case ZoomInBlend: return kZoomInBlend;
+        case ZoomFromCentre: return kZoom;
+        case ZoomFromCentreBlend: return kZoomBlend;
         case TopShrinksToScreenCentre: case TopShrinksToOwnCentre: return kTopShrinks;
         case CrossFadeBy16: case CrossFadeBy32: case CrossFadeBy64: return kNumberedCrossFade;
         case SlideOldDown: return kSlide;
@@ -296,20 +296,20 @@ bool TScnPlay::columnsStep() {
 
 // ----- zooms, FxValue the factor in 256ths -----------------------------------
 
-void TScnPlay::startZoomIn() {
+void TScnPlay::startZoom() {
     FxValue = 76;
     FxTarget = 256;
     FxStep = (256 - 76) / (SkipOn ? 3 : 8);
 }
 
-bool TScnPlay::zoomInStep() {
+bool TScnPlay::zoomStep() {
     FxValue += FxStep;
     if (FxValue >= 256) return true;
     stretchCentre(nullptr, WorkSurface, FxValue);
     return false;
 }
 
-void TScnPlay::startZoomInBlend() {
+void TScnPlay::startZoomBlend() {
     const int frames = SkipOn ? 3 : 8;
     FxValue = 102;
     FxTarget = 256;
@@ -318,7 +318,7 @@ void TScnPlay::startZoomInBlend() {
     if (Box != nullptr) Box->CopyImage(MsgSurface, BgSurface);
 }
 
-bool TScnPlay::zoomInBlendStep() {
+bool TScnPlay::zoomBlendStep() {
     FxValue += FxStep;
     ZoomBlendLevel.Value += ZoomBlendLevel.Step;
     // A blend level that cannot grow would never reach its end.

@@ -282,7 +282,7 @@ std::pair<int, int> centredSource(int f, int x, int y) {
 }
 
 TEST_F(TransitionFixture, ZoomInStretchesTheCentredPart) {
-    transition(TTransition::ZoomIn);
+    transition(TTransition::ZoomFromCentre);
     frames(1);  // factor 98
     for (auto [x, y] : {std::pair {0, 0}, std::pair {799, 599}, std::pair {400, 300}, std::pair {123, 456}}) {
         const auto [sx, sy] = centredSource(98, x, y);
@@ -298,7 +298,7 @@ TEST_F(TransitionFixture, ZoomInStretchesTheCentredPart) {
 }
 
 TEST_F(TransitionFixture, FadeRedrawAfterTheZoomRunsTheZoomFromItsOwnStart) {
-    transition(TTransition::ZoomIn);
+    transition(TTransition::ZoomFromCentre);
     runState();
     player->FadeRedraw();
     EXPECT_EQ(player->State, ssTransition);
@@ -309,7 +309,7 @@ TEST_F(TransitionFixture, FadeRedrawAfterTheZoomRunsTheZoomFromItsOwnStart) {
 }
 
 TEST_F(TransitionFixture, ZoomThenFadeBlendsTheStretchOverTheOldPicture) {
-    transition(TTransition::ZoomInBlend);
+    transition(TTransition::ZoomFromCentreBlend);
     frames(1);  // factor 121, level 32
     const auto [sx, sy] = centredSource(121, 200, 100);
     EXPECT_EQ(screen(200, 100), blend(work(sx, sy), oldAt(200, 100), 32));
