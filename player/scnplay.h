@@ -595,7 +595,8 @@ public:
     int FxStep = 0;
     int FxValue = 0;
     int FxBlendType = 0;  // the default cross-fade's blend type; bit 0: it advances FxValue
-    // A second value that a family runs beside FxValue, and its step per frame.
+    // A second value that a family runs beside FxValue, and its step per
+    // frame; each family keeps its own after the effect ('.' 25 runs on it).
     struct TFxRun {
         int Value = 0;
         int Step = 0;

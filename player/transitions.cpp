@@ -18,7 +18,7 @@
 
 namespace {
 
-// The top plane zooms in over the others.
+// The top plane is left out of Work: the zoom draws it over the others.
 bool zoomsTopPlane(int effect) {
     return effect == effectNumber(TTransition::TopShrinksToScreenCentre) ||
            effect == effectNumber(TTransition::TopShrinksToOwnCentre);
