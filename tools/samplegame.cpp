@@ -633,7 +633,6 @@ std::vector<std::uint8_t> sampleMainRoad(std::uint32_t firstVoiceOffset, std::ui
     const auto picture = [&](int plane, const char* name) {
         s.record('G', RecordPayload().s16(static_cast<std::int16_t>(plane)).s16(0).s16(0).cstr(name));
     };
-    const auto transition = [&](int effect) { s.record('~', RecordPayload().s16(static_cast<std::int16_t>(effect))); };
     const auto speaker = [&](const char* name, const char* face) {
         s.record('%', RecordPayload().cstr(name).cstr(face));
     };
@@ -645,7 +644,7 @@ std::vector<std::uint8_t> sampleMainRoad(std::uint32_t firstVoiceOffset, std::ui
     s.record('&', RecordPayload().cstr(kChapter));
     s.record('M', RecordPayload().ch('P').s16(2));
     picture(0, "BG\\room");
-    transition(17);
+    s.transition(TTransition::WipeDown);
     s.record('L', RecordPayload().cstr(shell_text::kLayoutEvent));
     // A voice comes before its speaker: the speaker line takes it into the history.
     s.message(1);
@@ -655,7 +654,7 @@ std::vector<std::uint8_t> sampleMainRoad(std::uint32_t firstVoiceOffset, std::ui
     s.pageEnd();
 
     picture(1, "CH\\mina");
-    transition(17);
+    s.transition(TTransition::WipeDown);
     s.message(2);
     voice(2, secondVoiceOffset, secondVoiceSize);
     speaker(kSpeakerMina, "mina");
@@ -685,7 +684,7 @@ std::vector<std::uint8_t> sampleMainRoad(std::uint32_t firstVoiceOffset, std::ui
     s.system(1, RecordPayload().ch('F').ch('+').s16(1));
     picture(0, "BG\\garden");
     picture(1, "");
-    transition(17);
+    s.transition(TTransition::WipeDown);
     s.message(4);
     speaker(kSpeakerHaru, "");
     s.text(kLine4);
@@ -711,7 +710,7 @@ std::vector<std::uint8_t> sampleMainRoad(std::uint32_t firstVoiceOffset, std::ui
 std::vector<std::uint8_t> recollectionScene(const std::string& name) {
     ScriptWriter s;
     s.record('G', RecordPayload().s16(0).s16(0).s16(0).cstr("BG\\room"));
-    s.record('~', RecordPayload().s16(17));
+    s.transition(TTransition::WipeDown);
     s.record('L', RecordPayload().cstr(shell_text::kLayoutEvent));
     s.message(1);
     s.record('%', RecordPayload().cstr(kSpeakerHaru).cstr(""));
