@@ -51,6 +51,11 @@ struct XDriver::Impl {
         return out;
     }
     void flush() { XSync(display, False); }
+    // The key code of a keysym name; 0 when the keyboard has none.
+    KeyCode keyCode(std::string_view keysymName) {
+        const std::string name(keysymName);
+        return XKeysymToKeycode(display, XStringToKeysym(name.c_str()));
+    }
 };
 
 XDriver::XDriver(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -127,11 +132,23 @@ void XDriver::click(int button) {
 }
 
 void XDriver::tapKey(std::string_view keysymName) {
-    const std::string name(keysymName);
-    const KeySym sym = XStringToKeysym(name.c_str());
-    const KeyCode code = XKeysymToKeycode(impl_->display, sym);
+    const KeyCode code = impl_->keyCode(keysymName);
     if (code == 0) return;
     XTestFakeKeyEvent(impl_->display, code, True, CurrentTime);
+    XTestFakeKeyEvent(impl_->display, code, False, CurrentTime);
+    impl_->flush();
+}
+
+void XDriver::pressKey(std::string_view keysymName) {
+    const KeyCode code = impl_->keyCode(keysymName);
+    if (code == 0) return;
+    XTestFakeKeyEvent(impl_->display, code, True, CurrentTime);
+    impl_->flush();
+}
+
+void XDriver::releaseKey(std::string_view keysymName) {
+    const KeyCode code = impl_->keyCode(keysymName);
+    if (code == 0) return;
     XTestFakeKeyEvent(impl_->display, code, False, CurrentTime);
     impl_->flush();
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -317,6 +318,17 @@ public:
         return game_.waitExit(30s);
     }
     int waitExit() { return game_.waitExit(30s); }
+    std::optional<plat::XDriver::Geometry> geometry() { return x_->geometry(main_); }
+    // Alt+Enter with the keyboard on the game's window, Alt held over
+    // several frames.
+    void altEnter() {
+        x_->focus(main_);
+        x_->pressKey("Alt_L");
+        std::this_thread::sleep_for(200ms);
+        x_->tapKey("Return");
+        std::this_thread::sleep_for(200ms);
+        x_->releaseKey("Alt_L");
+    }
 
 private:
     std::unique_ptr<plat::XDriver> x_;
@@ -430,6 +442,52 @@ TEST(Program, ChangesTheTextSpeedFromTheSystemMenuAndGoesBackToTheTitle) {
     ASSERT_TRUE(run.showsAt(kDialogPanel, kPanelInside)) << "no question before quitting";
     ASSERT_TRUE(run.press(kDialogYes, kDialogYesFill)) << "the yes button never took the focus";
     EXPECT_EQ(run.waitExit(), 0);
+}
+
+// Alt+Enter on an X server without a window manager: full screen cannot be
+// had there, so the game stays in its 800 x 600 window, its picture unscaled
+// and the pointer on the items it is drawn over, however often it is asked.
+TEST(Program, FullScreenAndBackWithoutAWindowManagerKeepTheWindowAndThePointer) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+    RunningProgram run;
+    ASSERT_TRUE(run.open()) << "the window never appeared";
+    ASSERT_TRUE(run.shows([](const Shot& s) {
+        return near(s.at(kTitleStartFill.x, kTitleStartFill.y), kButtonNormal) ||
+               near(s.at(kTitleStartFill.x, kTitleStartFill.y), kButtonFocus);
+    })) << "the title menu never appeared";
+    const auto before = run.geometry();
+    ASSERT_TRUE(before);
+
+    // The pointer over each of two items lights that one and not the other.
+    auto pointerHitsWhatIsDrawn = [&] {
+        run.moveTo(kTitleQuit);
+        if (!run.shows([](const Shot& s) {
+                return near(s.at(kTitleQuitFill.x, kTitleQuitFill.y), kButtonFocus) &&
+                       near(s.at(kTitleStartFill.x, kTitleStartFill.y), kButtonNormal);
+            }))
+            return false;
+        run.moveTo(kTitleStart);
+        return run.shows([](const Shot& s) {
+            return near(s.at(kTitleStartFill.x, kTitleStartFill.y), kButtonFocus) &&
+                   near(s.at(kTitleQuitFill.x, kTitleQuitFill.y), kButtonNormal);
+        });
+    };
+    ASSERT_TRUE(pointerHitsWhatIsDrawn()) << "before any Alt+Enter";
+
+    for (int i = 1; i <= 3; ++i) {
+        SCOPED_TRACE("after Alt+Enter " + std::to_string(i));
+        run.altEnter();
+        // The switch is followed by a second's pause.
+        std::this_thread::sleep_for(1500ms);
+        const auto now = run.geometry();
+        ASSERT_TRUE(now);
+        EXPECT_EQ(now->width, 800);
+        EXPECT_EQ(now->height, 600);
+        EXPECT_EQ(now->x, before->x);
+        EXPECT_EQ(now->y, before->y);
+        EXPECT_TRUE(pointerHitsWhatIsDrawn());
+    }
+    EXPECT_EQ(run.quitThroughTheCloseQuestion(), 0);
 }
 
 }  // namespace
