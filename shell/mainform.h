@@ -112,7 +112,8 @@ public:
     void FrameStep();
     void StartUp();
     void GoToTitle(bool withMovie);
-    void StartGame(const char* entry);
+    // False when the entry's script could not be read: the title is back.
+    bool StartGame(const char* entry);
     void ScenarioEnded();
     void PaintHook();
     void RequestRedraw();
