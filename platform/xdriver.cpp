@@ -10,6 +10,29 @@
 
 namespace plat {
 
+namespace {
+
+int ignoreError(Display*, XErrorEvent*) { return 0; }
+
+// While it lives, errors of the connection are ignored: a window listed a
+// moment ago may have gone (a closed box) before it is read.
+class ErrorsIgnored {
+public:
+    explicit ErrorsIgnored(Display* d) : display_(d), previous_(XSetErrorHandler(ignoreError)) {}
+    ~ErrorsIgnored() {
+        XSync(display_, False);
+        XSetErrorHandler(previous_);
+    }
+    ErrorsIgnored(const ErrorsIgnored&) = delete;
+    ErrorsIgnored& operator=(const ErrorsIgnored&) = delete;
+
+private:
+    Display* display_;
+    XErrorHandler previous_;
+};
+
+}  // namespace
+
 struct XDriver::Impl {
     Display* display = nullptr;
     ~Impl() {
@@ -71,12 +94,14 @@ std::unique_ptr<XDriver> XDriver::connect() {
 }
 
 std::vector<std::string> XDriver::titles() {
+    const ErrorsIgnored ignored(impl_->display);
     std::vector<std::string> out;
     for (const Window w : impl_->viewableTopLevel()) out.push_back(impl_->title(w));
     return out;
 }
 
 std::vector<XDriver::WindowId> XDriver::windowsTitled(std::string_view wanted) {
+    const ErrorsIgnored ignored(impl_->display);
     std::vector<WindowId> found;
     for (const Window w : impl_->viewableTopLevel())
         if (impl_->title(w) == wanted) found.push_back(w);
@@ -85,6 +110,7 @@ std::vector<XDriver::WindowId> XDriver::windowsTitled(std::string_view wanted) {
 
 std::optional<XDriver::Geometry> XDriver::geometry(WindowId window) {
     Display* d = impl_->display;
+    const ErrorsIgnored ignored(d);
     XWindowAttributes a {};
     if (!XGetWindowAttributes(d, window, &a)) return std::nullopt;
     int x = 0, y = 0;
@@ -95,6 +121,7 @@ std::optional<XDriver::Geometry> XDriver::geometry(WindowId window) {
 
 std::vector<std::uint8_t> XDriver::capture(WindowId window, int& width, int& height) {
     width = height = 0;
+    const ErrorsIgnored ignored(impl_->display);
     const auto g = geometry(window);
     if (!g) return {};
     XImage* image = XGetImage(impl_->display, window, 0, 0, static_cast<unsigned>(g->width),
