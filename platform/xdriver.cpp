@@ -148,6 +148,7 @@ void XDriver::movePointer(int x, int y) {
 }
 
 void XDriver::focus(WindowId window) {
+    const ErrorsIgnored ignored(impl_->display);
     XSetInputFocus(impl_->display, window, RevertToPointerRoot, CurrentTime);
     impl_->flush();
 }

@@ -444,6 +444,40 @@ TEST(Program, ChangesTheTextSpeedFromTheSystemMenuAndGoesBackToTheTitle) {
     EXPECT_EQ(run.waitExit(), 0);
 }
 
+// A scenario archive that is there but damaged is as good as missing: the
+// reinstall message, whose caption is the application's title, then the
+// program ends, and not with 0.
+TEST(Program, ADamagedScenarioArchiveEndsTheStartWithTheReinstallMessage) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+    auto x = plat::XDriver::connect();
+    ASSERT_NE(x, nullptr);
+    tools::ScratchDir data, runtime;
+    std::vector<std::uint8_t> noise(4096);
+    for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<std::uint8_t>(i * 151 + 7);
+    data.write("TovanTrial.SCB", noise);
+    data.write("TovanTrial.ARC", noise);
+    Child game({kProgram, data.path()}, {"XDG_RUNTIME_DIR=" + runtime.path(), "SDL_VIDEODRIVER=x11",
+                                         "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"});
+    ASSERT_TRUE(game.started());
+    plat::XDriver::WindowId box = 0;
+    ASSERT_TRUE(eventually(
+        [&] {
+            const auto found = x->windowsTitled("そよかぜトヴァン");
+            if (!found.empty()) box = found.front();
+            return box != 0;
+        },
+        30s))
+        << "no message titled with the application's title";
+    // Return until the box has gone (a key may come before it listens).
+    int exitCode = -1;
+    for (int i = 0; i < 30 && exitCode == -1; ++i) {
+        x->focus(box);
+        x->tapKey("Return");
+        exitCode = game.waitExit(1s);
+    }
+    EXPECT_EQ(exitCode, 2);
+}
+
 // Alt+Enter on an X server without a window manager: full screen cannot be
 // had there, so the game stays in its 800 x 600 window, its picture unscaled
 // and the pointer on the items it is drawn over, however often it is asked.
