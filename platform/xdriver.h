@@ -41,6 +41,9 @@ public:
     void focus(WindowId window);
     void click(int button);
     void tapKey(std::string_view keysymName);
+    // A key held down ("Alt_L"), and let go.
+    void pressKey(std::string_view keysymName);
+    void releaseKey(std::string_view keysymName);
     // The window manager's close request (the title bar's close box).
     void requestClose(WindowId window);
 

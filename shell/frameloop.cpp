@@ -99,9 +99,14 @@ void TMainForm::GoToTitle(bool withMovie) {
     RestoreCursor();
 }
 
-void TMainForm::StartGame(const char* entry) {
+bool TMainForm::StartGame(const char* entry) {
     Player->OnEnd = [this](TScnPlay*) { ScenarioEnded(); };
     Player->StartScenario(entry);
+    if (Player->Running) return true;
+    // The first script could not be read (the archive has said so): there
+    // is no game to play, so the title comes back.
+    GoToTitle(false);
+    return false;
 }
 
 void TMainForm::ScenarioEnded() { GoToTitle(false); }

@@ -112,7 +112,8 @@ public:
     void FrameStep();
     void StartUp();
     void GoToTitle(bool withMovie);
-    void StartGame(const char* entry);
+    // False when the entry's script could not be read: the title is back.
+    bool StartGame(const char* entry);
     void ScenarioEnded();
     // Shows the newest picture: at once, or once kPresentIntervalMs has
     // passed since the last present (the screen shows no more in between).

@@ -68,8 +68,7 @@ void TMainForm::TitleMenuClick(int index) {
     case kTitleStart:
         // The menu that called us is deleted here; nothing below touches it.
         DestroyTitleMenu(true);
-        StartGame(kStartEntry);
-        ShellState = ssPlaying;
+        if (StartGame(kStartEntry)) ShellState = ssPlaying;
         break;
     case kTitleSettings:
         OpenSettings();

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -341,6 +342,17 @@ public:
     int waitExit() { return game_.waitExit(30s); }
     void kill() { game_.kill(); }
     bool noWindowLeft() { return noGameWindowLeft(*x_); }
+    std::optional<plat::XDriver::Geometry> geometry() { return x_->geometry(main_); }
+    // Alt+Enter with the keyboard on the game's window, Alt held over
+    // several frames.
+    void altEnter() {
+        x_->focus(main_);
+        x_->pressKey("Alt_L");
+        std::this_thread::sleep_for(200ms);
+        x_->tapKey("Return");
+        std::this_thread::sleep_for(200ms);
+        x_->releaseKey("Alt_L");
+    }
 
 private:
     std::unique_ptr<plat::XDriver> x_;
@@ -481,6 +493,86 @@ TEST(Program, StartsAgainAfterItWasKilledWithItsCloseQuestionUp) {
     RunningProgram again(runtime.path());
     ASSERT_TRUE(again.open()) << "the second start showed no window";
     EXPECT_EQ(again.quitThroughTheCloseQuestion(), 0);
+}
+
+// A scenario archive that is there but damaged is as good as missing: the
+// reinstall message, whose caption is the application's title, then the
+// program ends, and not with 0.
+TEST(Program, ADamagedScenarioArchiveEndsTheStartWithTheReinstallMessage) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+    auto x = plat::XDriver::connect();
+    ASSERT_NE(x, nullptr);
+    tools::ScratchDir data, runtime;
+    std::vector<std::uint8_t> noise(4096);
+    for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<std::uint8_t>(i * 151 + 7);
+    data.write("TovanTrial.SCB", noise);
+    data.write("TovanTrial.ARC", noise);
+    Child game({kProgram, data.path()}, {"XDG_RUNTIME_DIR=" + runtime.path(), "SDL_VIDEODRIVER=x11",
+                                         "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"});
+    ASSERT_TRUE(game.started());
+    plat::XDriver::WindowId box = 0;
+    ASSERT_TRUE(eventually(
+        [&] {
+            const auto found = x->windowsTitled("そよかぜトヴァン");
+            if (!found.empty()) box = found.front();
+            return box != 0;
+        },
+        30s))
+        << "no message titled with the application's title";
+    // Return until the box has gone (a key may come before it listens).
+    int exitCode = -1;
+    for (int i = 0; i < 30 && exitCode == -1; ++i) {
+        x->focus(box);
+        x->tapKey("Return");
+        exitCode = game.waitExit(1s);
+    }
+    EXPECT_EQ(exitCode, 2);
+}
+
+// Alt+Enter on an X server without a window manager: full screen cannot be
+// had there, so the game stays in its 800 x 600 window, its picture unscaled
+// and the pointer on the items it is drawn over, however often it is asked.
+TEST(Program, FullScreenAndBackWithoutAWindowManagerKeepTheWindowAndThePointer) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+    RunningProgram run;
+    ASSERT_TRUE(run.open()) << "the window never appeared";
+    ASSERT_TRUE(run.shows([](const Shot& s) {
+        return near(s.at(kTitleStartFill.x, kTitleStartFill.y), kButtonNormal) ||
+               near(s.at(kTitleStartFill.x, kTitleStartFill.y), kButtonFocus);
+    })) << "the title menu never appeared";
+    const auto before = run.geometry();
+    ASSERT_TRUE(before);
+
+    // The pointer over each of two items lights that one and not the other.
+    auto pointerHitsWhatIsDrawn = [&] {
+        run.moveTo(kTitleQuit);
+        if (!run.shows([](const Shot& s) {
+                return near(s.at(kTitleQuitFill.x, kTitleQuitFill.y), kButtonFocus) &&
+                       near(s.at(kTitleStartFill.x, kTitleStartFill.y), kButtonNormal);
+            }))
+            return false;
+        run.moveTo(kTitleStart);
+        return run.shows([](const Shot& s) {
+            return near(s.at(kTitleStartFill.x, kTitleStartFill.y), kButtonFocus) &&
+                   near(s.at(kTitleQuitFill.x, kTitleQuitFill.y), kButtonNormal);
+        });
+    };
+    ASSERT_TRUE(pointerHitsWhatIsDrawn()) << "before any Alt+Enter";
+
+    for (int i = 1; i <= 3; ++i) {
+        SCOPED_TRACE("after Alt+Enter " + std::to_string(i));
+        run.altEnter();
+        // The switch is followed by a second's pause.
+        std::this_thread::sleep_for(1500ms);
+        const auto now = run.geometry();
+        ASSERT_TRUE(now);
+        EXPECT_EQ(now->width, 800);
+        EXPECT_EQ(now->height, 600);
+        EXPECT_EQ(now->x, before->x);
+        EXPECT_EQ(now->y, before->y);
+        EXPECT_TRUE(pointerHitsWhatIsDrawn());
+    }
+    EXPECT_EQ(run.quitThroughTheCloseQuestion(), 0);
 }
 
 }  // namespace
