@@ -129,6 +129,9 @@ public:
     // ===== Input (input.cpp) ================================================
     void FormKeyDown(int& key, TShiftState shift);
     void FormKeyUp(int& key, TShiftState shift);
+    // True while nothing covers the player: no dialog, system menu, settings,
+    // save/load or extras screen, and the player is not paused.
+    bool PlayerHasKeys() const;
     void FormMouseDown(plat::MouseButton button, TShiftState shift, int x, int y);
     void FormMouseUp(plat::MouseButton button, TShiftState shift, int x, int y);
     void FormMouseMove(TShiftState shift, int x, int y);
@@ -264,6 +267,7 @@ public:
     TDialogKind DialogKind = dkNone;
     TShellState DialogReturnState = ssNone;
     bool DialogPaused = false;
+    int TitleFocusUnderDialog = -1;  // the title menu's focus when the dialog opened
 
     // ===== Fields: window buttons and system menu (sysmenu.cpp) =============
     bool SysMenuPaused = false;
