@@ -40,12 +40,12 @@ void TMainForm::FormKeyDown(int& key, TShiftState shift) {
         key = 0;
         return;
     }
-    // The player acts on a key at once, so it gets keys only while it is
-    // what the player sees.
-    if (PlayerHasKeys()) Player->KeyDown(key, shift);
+    // The scenario acts on a key at once, so it gets keys only while nothing
+    // covers it.
+    if (playerHasKeys()) Player->KeyDown(key, shift);
 }
 
-bool TMainForm::PlayerHasKeys() const {
+bool TMainForm::playerHasKeys() const {
     if (Dialog || (SavePanel && SavePanel->IsOpen())) return false;
     switch (ShellState) {
     case ssDialog:

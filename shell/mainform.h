@@ -129,9 +129,6 @@ public:
     // ===== Input (input.cpp) ================================================
     void FormKeyDown(int& key, TShiftState shift);
     void FormKeyUp(int& key, TShiftState shift);
-    // True while nothing covers the player: no dialog, system menu, settings,
-    // save/load or extras screen, and the player is not paused.
-    bool PlayerHasKeys() const;
     void FormMouseDown(plat::MouseButton button, TShiftState shift, int x, int y);
     void FormMouseUp(plat::MouseButton button, TShiftState shift, int x, int y);
     void FormMouseMove(TShiftState shift, int x, int y);
@@ -308,6 +305,9 @@ private:
     bool requestDisc(const char* name, const char* text, std::string& drive);
     // A right click's end of a playing movie: the game goes on at once.
     void stopMovieAndResume();
+    // True while nothing covers the player: no dialog, system menu, settings,
+    // save/load or extras screen, and the player is not paused.
+    bool playerHasKeys() const;
     bool smallDesktop() const { return DesktopWidth <= 800 || DesktopHeight <= 600; }
     void readDesktopSize();
 
