@@ -544,9 +544,6 @@ TEST(Program, AQuickAltEnterSwitchesTheModeAndTakesNoChoice) {
         std::this_thread::sleep_for(500ms);
         ASSERT_LT(lawnPixels(run.shot()), 100) << "Alt+Enter took the focused choice";
     }
-    // Back to the window, so the setting the game keeps says window again.
-    run.tapChord({"Alt_L", "Return"});
-    std::this_thread::sleep_for(1500ms);
     EXPECT_EQ(run.quitThroughTheCloseQuestion(), 0);
 }
 
