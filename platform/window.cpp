@@ -81,6 +81,9 @@ struct Window::Impl {
     Window::RowExpander expandRow = expandRowWordwise;
     // Focus changes reported before this tick come from a box of our own.
     std::uint32_t ownBoxFocusUntil = 0;
+    // The modifiers as of the last key event handed out, for the events
+    // that carry none of their own.
+    std::uint16_t keyMods = KMOD_NONE;
 
     ~Impl() {
         if (arrowCursor != nullptr) SDL_FreeCursor(arrowCursor);
@@ -326,12 +329,16 @@ MouseButton buttonFromSdl(std::uint8_t b) {
 namespace {
 
 // The game's form of an SDL event; nullopt for events the game has no use for.
-std::optional<InputEvent> translateEvent(const SDL_Event& e, SDL_Renderer* renderer, int width, int height) {
+// Modifiers come from the event: a key event carries the state it was made
+// in, which keyMods keeps for the pointer's events. The state at poll time
+// may already be that of later keys (a quick Alt+Enter is over by then).
+std::optional<InputEvent> translateEvent(const SDL_Event& e, SDL_Renderer* renderer, int width, int height,
+                                         std::uint16_t& keyMods) {
     InputEvent out;
-    const SDL_Keymod mods = SDL_GetModState();
-    out.shift = (mods & KMOD_SHIFT) != 0;
-    out.ctrl = (mods & KMOD_CTRL) != 0;
-    out.alt = (mods & KMOD_ALT) != 0;
+    if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) keyMods = e.key.keysym.mod;
+    out.shift = (keyMods & KMOD_SHIFT) != 0;
+    out.ctrl = (keyMods & KMOD_CTRL) != 0;
+    out.alt = (keyMods & KMOD_ALT) != 0;
     // The renderer has already mapped pointer positions to the logical
     // size; the letterbox bars of full screen clamp to the edges.
     auto place = [&](int x, int y) {
@@ -389,7 +396,7 @@ std::optional<InputEvent> Window::pollEvent() {
     SDL_Event e;
     while (SDL_PollEvent(&e) != 0) {
         if (impl_->fromOwnBox(e)) continue;
-        if (auto out = translateEvent(e, impl_->renderer, impl_->width, impl_->height)) return out;
+        if (auto out = translateEvent(e, impl_->renderer, impl_->width, impl_->height, impl_->keyMods)) return out;
     }
     return std::nullopt;
 }
@@ -397,7 +404,7 @@ std::optional<InputEvent> Window::pollEvent() {
 std::optional<InputEvent> Window::waitEvent(int timeoutMs) {
     SDL_Event e;
     if (SDL_WaitEventTimeout(&e, timeoutMs) == 0 || impl_->fromOwnBox(e)) return std::nullopt;
-    return translateEvent(e, impl_->renderer, impl_->width, impl_->height);
+    return translateEvent(e, impl_->renderer, impl_->width, impl_->height, impl_->keyMods);
 }
 
 }  // namespace plat

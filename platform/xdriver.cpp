@@ -159,11 +159,17 @@ void XDriver::click(int button) {
     impl_->flush();
 }
 
-void XDriver::tapKey(std::string_view keysymName) {
-    const KeyCode code = impl_->keyCode(keysymName);
-    if (code == 0) return;
-    XTestFakeKeyEvent(impl_->display, code, True, CurrentTime);
-    XTestFakeKeyEvent(impl_->display, code, False, CurrentTime);
+void XDriver::tapKey(std::string_view keysymName) { tapChord({keysymName}); }
+
+void XDriver::tapChord(std::initializer_list<std::string_view> keysymNames) {
+    std::vector<KeyCode> codes;
+    for (const std::string_view keysymName : keysymNames) {
+        const KeyCode code = impl_->keyCode(keysymName);
+        if (code == 0) return;
+        codes.push_back(code);
+    }
+    for (const KeyCode code : codes) XTestFakeKeyEvent(impl_->display, code, True, CurrentTime);
+    for (auto it = codes.rbegin(); it != codes.rend(); ++it) XTestFakeKeyEvent(impl_->display, *it, False, CurrentTime);
     impl_->flush();
 }
 

@@ -55,6 +55,9 @@ void TMainForm::FrameStep() {
     case ssNone: InFrame = false; return;
     case ssMovie:
         if (!Box->MoviePlaying) {
+            // As when a right click stops it: the movie is let go and the
+            // window buttons come back.
+            StopMovie();
             Player->SetPaused(false);
             Player->Tick(true);
             ShellState = ssPlaying;

@@ -278,6 +278,7 @@ public:
     TDialogKind DialogKind = dkNone;
     TShellState DialogReturnState = ssNone;
     bool DialogPaused = false;
+    int TitleFocusUnderDialog = -1;  // the title menu's focus when the dialog opened
 
     // ===== Fields: window buttons and system menu (sysmenu.cpp) =============
     bool SysMenuPaused = false;
@@ -318,6 +319,9 @@ private:
     bool requestDisc(const char* name, const char* text, std::string& drive);
     // A right click's end of a playing movie: the game goes on at once.
     void stopMovieAndResume();
+    // True while nothing covers the player: no dialog, system menu, settings,
+    // save/load or extras screen, and the player is not paused.
+    bool playerHasKeys() const;
     bool smallDesktop() const { return DesktopWidth <= 800 || DesktopHeight <= 600; }
     void readDesktopSize();
 

@@ -1,6 +1,7 @@
 // Real input into the real window, sent through the X server: the wheel
 // reports the pointer's own position, presses made while a message box is
-// up are dropped, and the window reports its appearance and its focus.
+// up are dropped, keys carry their own modifiers, and the window reports its
+// appearance and its focus.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -151,6 +152,38 @@ TEST(WindowInput, PressesMadeWhileAMessageBoxIsUpAreDropped) {
     p->x->click(1);
     const auto pressed = [](const auto& events) { return anyOf(events, plat::InputKind::MouseDown); };
     EXPECT_TRUE(pressed(drainUntil(*p->window, 5s, pressed)));
+}
+
+TEST(WindowInput, KeysCarryTheModifiersTheyWereMadeWith) {
+    if (!haveDisplay()) GTEST_SKIP() << "no X display";
+    auto p = openPlaced("modifier test");
+    ASSERT_TRUE(p);
+    const auto main = p->x->windowsTitled("modifier test");
+    ASSERT_FALSE(main.empty());
+    p->x->focus(main.front());
+    drain(*p->window, 200ms);
+    // Quick chords, all over before the window reads its queue, then a
+    // plain Return.
+    constexpr int kChords = 8;
+    for (int i = 0; i < kChords; ++i) p->x->tapChord({"Alt_L", "Return"});
+    p->x->tapKey("Return");
+    const auto returns = [](const std::vector<plat::InputEvent>& events) {
+        std::vector<plat::InputEvent> out;
+        for (const auto& e : events)
+            if (e.kind == plat::InputKind::KeyDown && e.key == plat::vk::Return) out.push_back(e);
+        return out;
+    };
+    const auto all = [&](const auto& events) { return returns(events).size() >= kChords + 1; };
+    const auto events = drainUntil(*p->window, 5s, all);
+    const auto enters = returns(events);
+    ASSERT_EQ(enters.size(), kChords + 1u);
+    for (int i = 0; i < kChords; ++i) EXPECT_TRUE(enters[i].alt) << "chord " << i;
+    EXPECT_FALSE(enters.back().alt);
+    // Alt's own release carries no Alt any more.
+    for (const auto& e : events) {
+        if (e.kind != plat::InputKind::KeyUp || e.key != plat::vk::Menu) continue;
+        EXPECT_FALSE(e.alt);
+    }
 }
 
 TEST(WindowInput, AHiddenWindowReportsItsAppearance) {

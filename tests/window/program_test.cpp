@@ -2,7 +2,8 @@
 // sample game under the X server that scripts/test.sh provides, driven by
 // real input and read back from the window: from the title through the first
 // lines and a choice, through the system menu and the settings screen back to
-// the title, each ending through a question.
+// the title, each ending through a question; keys under a dialog and a quick
+// Alt+Enter.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -12,9 +13,11 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -354,6 +357,12 @@ public:
         x_->releaseKey("Alt_L");
     }
 
+    // Real keys into the game's window: it is given the keyboard first
+    // (there is no window manager to do it).
+    void focus() { x_->focus(main_); }
+    void tapKey(std::string_view name) { x_->tapKey(name); }
+    void tapChord(std::initializer_list<std::string_view> names) { x_->tapChord(names); }
+
 private:
     std::unique_ptr<plat::XDriver> x_;
     tools::ScratchDir runtime_;
@@ -376,21 +385,24 @@ void startFromTheTitle(RunningProgram& run) {
     })) << "the first line never appeared";
 }
 
-TEST(Program, PlaysFromTheTitleThroughAChoiceAndQuitsThroughTheCloseQuestion) {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
-    RunningProgram run;
-    ASSERT_NO_FATAL_FAILURE(startFromTheTitle(run));
-
-    // Clicks aside advance the pages until the two choices stand over the room.
-    ASSERT_TRUE(eventually(
+// Clicks aside through the pages until the two choices stand over the room.
+bool toTheChoices(RunningProgram& run) {
+    return eventually(
         [&] {
             run.clickAt(kAside);
             std::this_thread::sleep_for(300ms);
             const Shot s = run.shot();
             return s.valid() && bluish(s.at(kChoiceGardenInside.x, kChoiceGardenInside.y));
         },
-        30s))
-        << "the choices never appeared";
+        30s);
+}
+
+TEST(Program, PlaysFromTheTitleThroughAChoiceAndQuitsThroughTheCloseQuestion) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+    RunningProgram run;
+    ASSERT_NO_FATAL_FAILURE(startFromTheTitle(run));
+
+    ASSERT_TRUE(toTheChoices(run)) << "the choices never appeared";
     // The garden choice, focused by the pointer, leads to the garden picture.
     // A press is repeated only while the choices stand (one that came before
     // the pointer's focus does nothing), so no later page is clicked past.
@@ -571,6 +583,109 @@ TEST(Program, FullScreenAndBackWithoutAWindowManagerKeepTheWindowAndThePointer) 
         EXPECT_EQ(now->x, before->x);
         EXPECT_EQ(now->y, before->y);
         EXPECT_TRUE(pointerHitsWhatIsDrawn());
+    }
+    EXPECT_EQ(run.quitThroughTheCloseQuestion(), 0);
+}
+
+// ----- keys -------------------------------------------------------------------
+
+constexpr Place kDialogNo {490, 342}, kDialogNoFill {424, 352};
+
+// Pixels that differ between two shots of the same size.
+int differing(const Shot& a, const Shot& b) {
+    int count = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            if (!near(a.at(x, y), b.at(x, y), 8)) ++count;
+    return count;
+}
+
+TEST(Program, KeysInTheBackToTitleDialogChangeNothingBehindIt) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+    RunningProgram run;
+    ASSERT_NO_FATAL_FAILURE(startFromTheTitle(run));
+    ASSERT_TRUE(toTheChoices(run)) << "the choices never appeared";
+
+    // The system menu's title item asks over the choices.
+    run.moveTo(kAside);
+    ASSERT_TRUE(run.press(kWinMenuButton, kWinMenuButtonFill)) << "the menu button never took the focus";
+    ASSERT_TRUE(run.showsAt(kSysMenuPanel, kPanelInside)) << "the system menu never opened";
+    ASSERT_TRUE(run.press(kSysToTitle, kSysToTitleFill)) << "the title item never took the focus";
+    ASSERT_TRUE(run.showsAt(kDialogPanel, kPanelInside)) << "no question before going back to the title";
+    std::this_thread::sleep_for(300ms);
+    const Shot asked = run.shot();
+    ASSERT_TRUE(asked.valid());
+
+    // Down would focus a choice behind the dialog, Return would take it.
+    run.focus();
+    std::this_thread::sleep_for(200ms);
+    run.tapKey("Down");
+    run.tapKey("Return");
+    std::this_thread::sleep_for(1s);
+    const Shot after = run.shot();
+    ASSERT_TRUE(after.valid());
+    EXPECT_EQ(differing(asked, after), 0) << "a key drew over the dialog";
+
+    // No: the choices stand as they were, and only now the keys take one.
+    ASSERT_TRUE(run.press(kDialogNo, kDialogNoFill)) << "the no button never took the focus";
+    run.moveTo(kAside);
+    ASSERT_TRUE(run.shows([](const Shot& s) { return bluish(s.at(kChoiceGardenInside.x, kChoiceGardenInside.y)); }))
+        << "the choices were gone after the dialog";
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(bluish(run.shot().at(kChoiceGardenInside.x, kChoiceGardenInside.y)))
+        << "a choice was taken under the dialog";
+    run.focus();
+    std::this_thread::sleep_for(200ms);
+    run.tapKey("Down");
+    run.tapKey("Return");
+    EXPECT_TRUE(run.shows([](const Shot& s) { return !bluish(s.at(kChoiceGardenInside.x, kChoiceGardenInside.y)); }))
+        << "the keys took no choice after the dialog";
+    EXPECT_EQ(run.quitThroughTheCloseQuestion(), 0);
+}
+
+// Pixels of the garden's lawn in a read-back of any size: the garden shows
+// however the picture is placed.
+int lawnPixels(const Shot& s) {
+    if (s.pixels.size() < static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height) * 3u) return 0;
+    int count = 0;
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x) {
+            const Rgb c = s.at(x, y);
+            if (c.g > c.r + 50 && c.g > c.b + 50) ++count;
+        }
+    return count;
+}
+
+TEST(Program, AQuickAltEnterSwitchesTheModeAndTakesNoChoice) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+    RunningProgram run;
+    ASSERT_NO_FATAL_FAILURE(startFromTheTitle(run));
+    ASSERT_TRUE(toTheChoices(run)) << "the choices never appeared";
+    // The pointer focuses the garden: a plain Enter would take it.
+    run.moveTo(kChoiceGarden);
+    std::this_thread::sleep_for(500ms);
+    const Shot before = run.shot();
+    ASSERT_TRUE(before.valid());
+    ASSERT_LT(lawnPixels(before), 100);
+    run.focus();
+    std::this_thread::sleep_for(200ms);
+
+    // Alt+Enter as four key events at once: the display mode changes, and
+    // the window shows the same picture otherwise placed.
+    run.tapChord({"Alt_L", "Return"});
+    EXPECT_TRUE(eventually(
+        [&] {
+            const Shot s = run.shot();
+            if (lawnPixels(s) >= 100) return false;
+            return s.width != before.width || s.height != before.height ||
+                   differing(before, s) > before.width * before.height / 4;
+        },
+        10s))
+        << "Alt+Enter did not switch the mode";
+    // The choice was not taken: the garden does not come.
+    for (int i = 0; i < 8; ++i) {
+        std::this_thread::sleep_for(500ms);
+        ASSERT_LT(lawnPixels(run.shot()), 100) << "Alt+Enter took the focused choice";
     }
     EXPECT_EQ(run.quitThroughTheCloseQuestion(), 0);
 }
