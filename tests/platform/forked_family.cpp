@@ -8,28 +8,29 @@
 namespace platformtest {
 namespace {
 
-[[noreturn]] void runChild(int release, const std::function<void()>& inChild) {
+// The child says it runs once its fork handlers and inChild have run, so
+// that nothing the test does next races them.
+[[noreturn]] void runChild(int release, int ready, const std::function<void()>& inChild) {
     inChild();
+    (void)!::write(ready, "r", 1);
+    ::close(ready);
     char byte = 0;
     while (::read(release, &byte, 1) > 0) {
     }
     ::_exit(0);
 }
 
-// The parent's side: fork the child, keep nothing of the pipes but what
-// says the child runs, and wait to be killed.
+// The parent's side: fork the child, keep none of the pipes, and wait to be
+// killed.
 [[noreturn]] void runParent(int alive, int release, int ready, const std::function<void()>& inParent,
                             const std::function<void()>& inChild) {
     inParent();
     const pid_t child = ::fork();
     if (child < 0) ::_exit(1);
-    if (child == 0) {
-        ::close(ready);
-        runChild(release, inChild);
-    }
+    if (child == 0) runChild(release, ready, inChild);
     ::close(alive);
     ::close(release);
-    (void)!::write(ready, "r", 1);
+    ::close(ready);
     for (;;) ::pause();
 }
 
