@@ -6,7 +6,6 @@
 #include "graphics/dibbox.h"
 #include "graphics/tanmr.h"
 #include "graphics/textdraw.h"
-#include "platform/text.h"
 #include "player/markup.h"
 #include "player/scnplay.h"
 #include "player/strings.h"
