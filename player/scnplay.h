@@ -37,6 +37,7 @@
 #include "graphics/geometry.h"
 #include "graphics/rowgather.h"
 #include "platform/window.h"
+#include "player/markup.h"
 #include "player/scnrecords.h"
 #include "player/tx0header.h"
 
@@ -707,9 +708,18 @@ private:
     std::string framedSpeaker(std::string_view name) const;
 
     // ===== Helpers: typing ==================================================
-    struct TextReader;
-    bool typeRubyGroup(tagTXTLAYOUT* layout, TextReader& in, bool link, int& typed, int limit);
-    bool drawRubyGroupNow(tagTXTLAYOUT* layout, TextReader& in, bool link);
+    bool typingStepDue();
+    bool typeElement(tagTXTLAYOUT* layout, markup::Reader& in, const markup::Element& element, int& typed);
+    void typeMark(tagTXTLAYOUT* layout, markup::Effect does);
+    bool typeRubyGroup(tagTXTLAYOUT* layout, markup::Reader& in, const markup::Element& group, int& typed);
+    bool typeLinkWord(tagTXTLAYOUT* layout, markup::Reader& in, int count, int& typed);
+    bool typeLinkBase(tagTXTLAYOUT* layout, markup::Reader& in, int count, int& typed);
+    bool drawRubyGroupNow(tagTXTLAYOUT* layout, markup::Reader& in, const markup::Element& group);
+    bool drawElementNow(tagTXTLAYOUT* layout, markup::Reader& in, const markup::Element& element, bool singleBytes);
+    bool drawStoredElement(tagTXTLAYOUT* layout, markup::Reader& in, const markup::Element& element);
+    void endStoredLine(tagTXTLAYOUT* layout);
+    void openStoredLink(tagTXTLAYOUT* layout);
+    void closeStoredLink(tagTXTLAYOUT* layout);
     void addLinkChars(const char* chars, int count);
     void appendLinkWord(std::unique_ptr<LINKWORDS> word);
     // singleBytes: also draw single-byte characters (stored text lines).
