@@ -257,10 +257,8 @@ inline void store16(std::uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_c
 // Carries out the code e found at code, writing from d on, and gives its count.
 // The caller has made sure its operands, its source and up to kMaxWrite bytes
 // from d lie inside src and dst.
-__attribute__((target("ssse3"))) inline std::size_t wideCode(const CodeInfo& e, const std::uint8_t* code,
-                                                              std::uint8_t* d) {
-    // Masks, not selections, so that the compiler makes no branch of them.
-    const std::size_t count = e.count | (code[e.countAt] & e.countMask);
+__attribute__((target("ssse3"))) inline void wideCode(const CodeInfo& e, const std::uint8_t* code, std::size_t count,
+                                                       std::uint8_t* d) {
     // A literal's bytes follow its code byte.
     const std::uint8_t* from = e.back == 0 ? code + 1 : d - e.back;
     const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(kShuffles.data() + e.shuffleAt));
@@ -277,7 +275,12 @@ __attribute__((target("ssse3"))) inline std::size_t wideCode(const CodeInfo& e, 
             for (std::size_t i = 32; i < count; i += 16) store16(d + i, load16(from + i));
         }
     }
-    return count;
+}
+
+// The count of the code e found at code.
+inline std::size_t countOf(const CodeInfo& e, const std::uint8_t* code) {
+    // Masks, not selections, so that the compiler makes no branch of them.
+    return e.count | (code[e.countAt] & e.countMask);
 }
 
 // The wide loops' limits for one stream.
@@ -310,34 +313,56 @@ __attribute__((target("ssse3"))) void singleCodes(const WideRun& run, Decode& s,
         const std::uint8_t c = src[in];
         const CodeInfo& e = run.table.info[c];
         if (e.back > pos) break;  // before the output's start: damaged
-        pos += wideCode(e, src + in, s.dst.data() + pos);
+        const std::size_t count = countOf(e, src + in);
+        wideCode(e, src + in, count, s.dst.data() + pos);
+        pos += count;
         in += run.table.length[c];
     }
     s.pos = pos;
     s.in = in;
 }
 
-// Fills lengths[i] with codeLength(bytes[i]) for i below n, 16 at a time.
-__attribute__((target("ssse3"))) void codeLengths(const std::uint8_t* bytes, std::size_t n, std::uint8_t* lengths) {
+constexpr std::size_t kLengthWindow = 4096;
+
+// What the block loop needs of the code that would begin at each byte of a
+// window of the stream, found 16 bytes at a time.
+struct CodeWindow {
+    alignas(16) std::array<std::uint8_t, kLengthWindow> lengths;  // codeLength
+    alignas(16) std::array<std::uint8_t, kLengthWindow> counts;   // the bytes it moves
+};
+
+// Fills the window from n bytes of the stream. The counts are found for the
+// first n - 17 bytes at least; the rest are left 0. The block loop starts no
+// code there: its last code of a block begins kMaxRead bytes or more before
+// the window's end.
+static_assert(kMaxRead >= 18);
+__attribute__((target("ssse3"))) void fillWindow(const std::uint8_t* bytes, std::size_t n, CodeWindow& w) {
     const auto bytes16 = [](int v) { return _mm_set1_epi8(static_cast<char>(v)); };
     const auto select = [](__m128i mask, __m128i yes, __m128i no) {
         return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
     };
     std::size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
+    for (; i + 18 <= n; i += 16) {
         const __m128i c = load16(bytes + i);
         const __m128i literal = _mm_cmpeq_epi8(_mm_max_epu8(c, bytes16(0xE0)), c);
         const __m128i literalOrFar = _mm_cmpeq_epi8(_mm_max_epu8(c, bytes16(0xC0)), c);
         const __m128i near = _mm_cmpeq_epi8(_mm_min_epu8(c, bytes16(0x3F)), c);
         // The short count field, 7 or 3, is all ones when a count byte follows.
         const __m128i field = _mm_or_si128(bytes16(3), _mm_and_si128(near, bytes16(4)));
-        const __m128i countByte = _mm_cmpeq_epi8(_mm_and_si128(c, field), field);
-        const __m128i copy = _mm_sub_epi8(bytes16(1), countByte);
-        const __m128i literalLength = _mm_add_epi8(_mm_and_si128(c, bytes16(0x1F)), bytes16(2));
-        const __m128i longer = select(literal, literalLength, bytes16(3));
-        store16(lengths + i, select(literalOrFar, longer, copy));
+        const __m128i shortCount = _mm_and_si128(c, field);
+        const __m128i countByte = _mm_cmpeq_epi8(shortCount, field);
+        const __m128i literalCount = _mm_add_epi8(_mm_and_si128(c, bytes16(0x1F)), bytes16(1));
+        const __m128i copyLength = _mm_sub_epi8(bytes16(1), countByte);
+        const __m128i longerLength = select(literal, _mm_add_epi8(literalCount, bytes16(1)), bytes16(3));
+        store16(w.lengths.data() + i, select(literalOrFar, longerLength, copyLength));
+        const __m128i copyCount = select(countByte, load16(bytes + i + 1), _mm_add_epi8(shortCount, bytes16(2)));
+        const __m128i longerCount = select(literal, literalCount, load16(bytes + i + 2));
+        store16(w.counts.data() + i, select(literalOrFar, longerCount, copyCount));
     }
-    for (; i < n; ++i) lengths[i] = static_cast<std::uint8_t>(codeLength(bytes[i]));
+    for (; i < n; ++i) {
+        w.lengths[i] = static_cast<std::uint8_t>(codeLength(bytes[i]));
+        w.counts[i] = 0;
+    }
 }
 
 // Codes in blocks of kBlockCodes, once every source lies inside the output,
@@ -346,7 +371,6 @@ __attribute__((target("ssse3"))) void codeLengths(const std::uint8_t* bytes, std
 // code's place waits on one load: the lengths of the codes that would begin at
 // each byte are found ahead, a window of the stream at a time.
 constexpr std::size_t kBlockCodes = 8;
-constexpr std::size_t kLengthWindow = 4096;
 
 __attribute__((target("ssse3"))) void codeBlocks(const WideRun& run, Decode& s, SavedAhead& saved,
                                                  const FinalBytes& onFinal) {
@@ -358,7 +382,7 @@ __attribute__((target("ssse3"))) void codeBlocks(const WideRun& run, Decode& s, 
     const std::size_t inEnd = s.src.size() - kBlockRead;
     const std::uint8_t* src = s.src.data();
     std::uint8_t* dst = s.dst.data();
-    alignas(16) std::array<std::uint8_t, kLengthWindow> lengths;
+    CodeWindow codes;
     std::size_t windowStart = s.in;
     std::size_t windowEnd = s.in;
     std::size_t pos = s.pos;
@@ -369,12 +393,14 @@ __attribute__((target("ssse3"))) void codeBlocks(const WideRun& run, Decode& s, 
             windowStart += at;
             at = 0;
             windowEnd = std::min(s.src.size(), windowStart + kLengthWindow);
-            codeLengths(src + windowStart, windowEnd - windowStart, lengths.data());
+            fillWindow(src + windowStart, windowEnd - windowStart, codes);
         }
         const std::uint8_t* window = src + windowStart;
         for (std::size_t k = 0; k < kBlockCodes; ++k) {
-            pos += wideCode(run.table.info[window[at]], window + at, dst + pos);
-            at += lengths[at];
+            const std::size_t count = codes.counts[at];
+            wideCode(run.table.info[window[at]], window + at, count, dst + pos);
+            pos += count;
+            at += codes.lengths[at];
         }
     }
     s.pos = pos;
