@@ -254,8 +254,8 @@ alignas(16) constexpr std::array<std::uint8_t, 256> kShuffles = makeShuffles();
 inline __m128i load16(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline void store16(std::uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
-// Carries out the code e found at code, writing from d on, and gives its count.
-// The caller has made sure its operands, its source and up to kMaxWrite bytes
+// Carries out the code e found at code, which moves count bytes, writing from d
+// on. The caller has made sure its operands, its source and up to kMaxWrite bytes
 // from d lie inside src and dst.
 __attribute__((target("ssse3"))) inline void wideCode(const CodeInfo& e, const std::uint8_t* code, std::size_t count,
                                                        std::uint8_t* d) {
