@@ -3,7 +3,7 @@
 // real input and read back from the window: from the title through the first
 // lines and a choice, through the system menu and the settings screen back to
 // the title, each ending through a question; keys under a dialog and a quick
-// Alt+Enter.
+// Alt+Enter, under a window manager that makes it full screen.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
