@@ -9,6 +9,7 @@
 #include "graphics/dibbox.h"
 #include "graphics/tmenuman.h"
 #include "platform/bytes.h"
+#include "player/scnnumbers.h"
 #include "player/scnplay.h"
 
 namespace {
@@ -338,7 +339,8 @@ void TScnPlay::scanForward(bool stopAtElse) {
         while ((len = recordLengthAt(ScriptPos)) != 0) {
             const std::uint8_t* r = &ScriptBuffer[static_cast<std::size_t>(ScriptPos)];
             ScriptPos += len;
-            if (r[1] == '.' && len >= 3 && (r[2] == 4 || (stopAtElse && r[2] == 3))) return;
+            if (r[1] == '.' && len >= 3 && (r[2] == opNumber(TSystemOp::EndIf) || (stopAtElse && r[2] == opNumber(TSystemOp::Else))))
+                return;
         }
     }
     EndScenario();

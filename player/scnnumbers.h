@@ -45,6 +45,51 @@ enum class TScreenEffect : int {
     MosaicPulse = 6,
 };
 
+// '.' system sub-operations. The byte is read as signed; every number
+// without a name here (7, 8, 15, 37 to 39, 45 and above, below 0) does nothing.
+enum class TSystemOp : int {
+    EndScenario = 0,
+    If = 1,                  // the block runs when the condition holds
+    IfNot = 2,               // the block runs when it does not
+    Else = 3,                // reached in the running flow: skips to ENDIF
+    EndIf = 4,               // does nothing; the scans stop on it
+    MenuWait = 5,            // draws the script menus and waits for a click
+    Return = 6,              // returns from a call; with none, the scenario ends
+    WindowHide = 9,          // tells the host the window is hidden
+    WindowShow = 10,         // tells the host the window is shown again
+    ScriptMode = 11,         // tells the host; 12 alike
+    ScriptModeToo = 12,
+    TransitionsOff = 13,     // transitions show their result at once
+    TransitionsOn = 14,
+    TimerStart = 16,         // the base of the next timer wait
+    TimerWait = 17,          // waits until the base plus the milliseconds given
+    LoadImageSet = 18,
+    UnloadImageSet = 19,
+    OpenMenuA = 20,
+    CloseMenuA = 21,
+    OpenMenuB = 22,
+    CloseMenuB = 23,
+    CloseSubOnFade = 24,     // the next transition's end closes the sub window
+    FadeRedraw = 25,
+    GalleryMode = 26,
+    CheckMenuItem = 27,      // menu A's item of the name gets its check mark
+    UncheckMenuItems = 28,   // by name, "ALL" or a '*' prefix
+    HostValue = 29,          // sets the value and tells the host
+    ReplayMode = 30,
+    IfSeen = 31,             // the block runs when the scene is seen
+    IfNotSeen = 32,
+    DisableMenuItem = 33,
+    Movie = 34,              // the host plays the movie; the player waits
+    Tx0Animation = 35,
+    ReplayReturn = 36,       // returns from a call in replay mode only
+    CornerWait = 40,
+    DrawMenuPart = 41,       // draws a part of menu A onto its background
+    Scroll = 42,             // scrolls the background to a target
+    AnimationWait = 43,
+    EraseWindows = 44,       // erases the message windows, unreported
+};
+
 // The number a record carries.
 constexpr int effectNumber(TTransition t) { return static_cast<int>(t); }
 constexpr int effectNumber(TScreenEffect e) { return static_cast<int>(e); }
+constexpr int opNumber(TSystemOp op) { return static_cast<int>(op); }

@@ -671,7 +671,7 @@ std::vector<std::uint8_t> sampleMainRoad(std::uint32_t firstVoiceOffset, std::ui
     s.record('$', RecordPayload().ch('[').s16((800 - kChoiceFrameWidth) / 2).s16(180).s16(0).s16(70));
     s.record('$', RecordPayload().s16(0).s16(0).cstr(kChoiceGarden).cstr("garden").cstr(shell_text::kLayoutChoice));
     s.record('$', RecordPayload().s16(0).s16(0).cstr(kChoiceStay).cstr("stay").cstr(shell_text::kLayoutChoice));
-    s.system(5);
+    s.system(TSystemOp::MenuWait);
     s.label("garden");
     s.record('F', RecordPayload().ch('+').s16(1));
     s.jump("after");
@@ -681,7 +681,7 @@ std::vector<std::uint8_t> sampleMainRoad(std::uint32_t firstVoiceOffset, std::ui
     s.record('P', RecordPayload().ch('A').ch('s').cstr("sparkle.twinkle"));
 
     // The condition: the garden, or the room once more.
-    s.system(1, RecordPayload().ch('F').ch('+').s16(1));
+    s.system(TSystemOp::If, RecordPayload().ch('F').ch('+').s16(1));
     picture(0, "BG\\garden");
     picture(1, "");
     s.transition(TTransition::WipeDown);
@@ -689,12 +689,12 @@ std::vector<std::uint8_t> sampleMainRoad(std::uint32_t firstVoiceOffset, std::ui
     speaker(kSpeakerHaru, "");
     s.text(kLine4);
     s.pageEnd();
-    s.system(3);
+    s.system(TSystemOp::Else);
     s.message(5);
     speaker(kSpeakerHaru, "");
     s.text(kLine5);
     s.pageEnd();
-    s.system(4);
+    s.system(TSystemOp::EndIf);
 
     s.message(6);
     speaker(kSpeakerMina, "mina");
@@ -702,7 +702,7 @@ std::vector<std::uint8_t> sampleMainRoad(std::uint32_t firstVoiceOffset, std::ui
     s.pageEnd();
     s.record('M', RecordPayload().ch('P').s16(0));
     // The end: back to the title.
-    s.system(0);
+    s.system(TSystemOp::EndScenario);
     return s.build();
 }
 
@@ -716,7 +716,7 @@ std::vector<std::uint8_t> recollectionScene(const std::string& name) {
     s.record('%', RecordPayload().cstr(kSpeakerHaru).cstr(""));
     s.text(name.c_str());
     s.pageEnd();
-    s.system(0);
+    s.system(TSystemOp::EndScenario);
     return s.build();
 }
 

@@ -84,6 +84,10 @@ int ScriptWriter::system(std::uint8_t op, const RecordPayload& args) {
     return record('.', p);
 }
 
+int ScriptWriter::system(TSystemOp op, const RecordPayload& args) {
+    return system(static_cast<std::uint8_t>(opNumber(op)), args);
+}
+
 std::vector<std::uint8_t> ScriptWriter::build() const {
     std::vector<std::uint8_t> out = data_;
     out.push_back(0);

@@ -52,7 +52,8 @@ public:
     int jump(std::string_view target);       // '!' target
     int call(std::string_view target);       // '!' '!' target
     int ret();                               // '@'
-    int system(std::uint8_t op, const RecordPayload& args = {});  // '.'
+    int system(TSystemOp op, const RecordPayload& args = {});     // '.'
+    int system(std::uint8_t op, const RecordPayload& args = {});  // '.', any number
     int transition(TTransition effect);      // '~'
     int screenEffect(TScreenEffect effect);  // '*'
 

@@ -694,7 +694,7 @@ TEST_F(Interpreter, RecordsOf255BytesAreSteppedWhole) {
     tools::ScriptWriter w;
     w.record(':', tools::RecordPayload().raw(std::string(253, 'y')));  // 255 bytes, no NUL
     w.record(std::uint8_t {0x01}, tools::RecordPayload().s16(7));
-    w.system(3);
+    w.system(TSystemOp::Else);
     w.label("z");
     w.record('C', tools::RecordPayload().s16(1));
     scenario.add("A", w.build());

@@ -29,8 +29,8 @@ TEST(ScriptAssembler, NamedRecordsMatchTheWriter) {
     w.record('G', tools::RecordPayload().s16(0).s16(-10).s16(20).cstr("BG\\A01"));
     w.record('%', tools::RecordPayload().cstr("Name"));
     w.record('%', tools::RecordPayload().cstr("Name").cstr("Face"));
-    w.system(3);
-    w.system(1, tools::RecordPayload().s16(5).u8(1));
+    w.system(TSystemOp::Else);
+    w.system(TSystemOp::If, tools::RecordPayload().s16(5).u8(1));
     w.record(std::uint8_t {0xFF});
     const auto a = tools::assembleScript(
         "msg 70000\n"

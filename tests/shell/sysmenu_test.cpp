@@ -180,7 +180,7 @@ TEST_F(SystemMenu, FromAParkedMenuWaitBackToTheTitle) {
     w.message(1);
     w.text("\x82\xA0");  // あ
     w.pageEnd();
-    w.system(5);
+    w.system(TSystemOp::MenuWait);
     tools::ArcWriter scenario;
     scenario.add("park", w.build());
     scenario.save(scratch.file("park.scb"));
