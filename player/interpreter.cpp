@@ -225,7 +225,7 @@ TScnPlay::Flow TScnPlay::pageEnd(TScnWindowRec* window) {
     AddHistoryLine("/");
     if (HighSkip) return Flow::GoOn;
     if (window != nullptr) {
-        window->PageFlags |= 2u;
+        window->PageFlags |= pageBit(TPageFlag::PageEnded);
         if (window->NoWait != 0)
             window->NoWait = 0;
         else

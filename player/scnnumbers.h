@@ -3,6 +3,8 @@
 // without a name here has no routine of its own.
 #pragma once
 
+#include <cstdint>
+
 // '~' transitions. Every other number (1 to 4, 6, ..., below 0, above 63)
 // runs the default cross-fade.
 enum class TTransition : int {
@@ -89,7 +91,16 @@ enum class TSystemOp : int {
     EraseWindows = 44,       // erases the message windows, unreported
 };
 
+// Bits of a message window's PageFlags; the other bits stay 0.
+enum class TPageFlag : std::uint32_t {
+    FrameDrawn = 1u,  // the frame is drawn for this page: a page begin only redraws it
+    PageEnded = 2u,
+};
+
 // The number a record carries.
 constexpr int effectNumber(TTransition t) { return static_cast<int>(t); }
 constexpr int effectNumber(TScreenEffect e) { return static_cast<int>(e); }
 constexpr int opNumber(TSystemOp op) { return static_cast<int>(op); }
+
+// The bit as PageFlags holds it.
+constexpr std::uint32_t pageBit(TPageFlag f) { return static_cast<std::uint32_t>(f); }

@@ -7,6 +7,7 @@
 #include "graphics/dibbox.h"
 #include "graphics/tanmr.h"
 #include "graphics/tmbf.h"
+#include "player/scnnumbers.h"
 #include "player/scnplay.h"
 #include "player/strings.h"
 
@@ -185,14 +186,14 @@ void TScnPlay::BeginPage(TScnWindowRec* window) {
     } else {
         // The quick frame draws only over a window on the screen; one that a
         // transition or effect took away is drawn whole again.
-        if ((window->PageFlags & 1u) != 0 && WindowVisible)
+        if ((window->PageFlags & pageBit(TPageFlag::FrameDrawn)) != 0 && WindowVisible)
             ShowTextWindowQuick();
         else
             ShowTextWindow();
         NotifyWindowShown();
     }
     CharDelay = AutoMode ? AutoTextSpeed : TextSpeed;
-    window->PageFlags = (window->PageFlags & ~2u) | 1u;
+    window->PageFlags = (window->PageFlags & ~pageBit(TPageFlag::PageEnded)) | pageBit(TPageFlag::FrameDrawn);
     window->LineCount = 0;
     window->WritePos = TScnWindowRec::kTextStoreOffset;
     if (tagTXTLAYOUT* l = windowLayout(*window)) {

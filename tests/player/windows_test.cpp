@@ -90,7 +90,7 @@ TEST_F(Windows, PageBeginDrawsTheFrameOnceThenQuickly) {
     player->BeginPage(player->CurrentWindow);
     EXPECT_EQ(screenAt(10, 430), kFrame);
     EXPECT_EQ(screenAt(10, 420), (Pixel {0, 0, 0}));
-    EXPECT_EQ(player->CurrentWindow->PageFlags, 1u);
+    EXPECT_EQ(player->CurrentWindow->PageFlags, pageBit(TPageFlag::FrameDrawn));
     EXPECT_TRUE(player->WindowVisible);
     EXPECT_TRUE(player->WindowShownMark);
     EXPECT_EQ(host.only("OnWindowDraw").size(), 1u);
