@@ -3,6 +3,7 @@
 // without a name here has no routine of its own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // '~' transitions. Every other number (1 to 4, 6, ..., below 0, above 63)
@@ -97,10 +98,18 @@ enum class TPageFlag : std::uint32_t {
     PageEnded = 2u,
 };
 
+// Registers the player itself gives a meaning; scripts may read them.
+enum class TRegister : int {
+    MusicTrack = 1023,  // the track playing at save time, written by a save and played by a load
+};
+
 // The number a record carries.
 constexpr int effectNumber(TTransition t) { return static_cast<int>(t); }
 constexpr int effectNumber(TScreenEffect e) { return static_cast<int>(e); }
 constexpr int opNumber(TSystemOp op) { return static_cast<int>(op); }
+
+// The index into Registers.
+constexpr std::size_t registerIndex(TRegister r) { return static_cast<std::size_t>(r); }
 
 // The bit as PageFlags holds it.
 constexpr std::uint32_t pageBit(TPageFlag f) { return static_cast<std::uint32_t>(f); }
