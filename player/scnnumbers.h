@@ -1,5 +1,5 @@
-// The numbers that scripts hand the player and that it dispatches on, one
-// enumeration per family. A record carries the plain number; a number
+// The numbers that scripts hand the player and that the player and the shell
+// dispatch on, one enumeration per family. A record carries the plain number; a number
 // without a name here has no routine of its own.
 #pragma once
 
@@ -103,10 +103,24 @@ enum class TRegister : int {
     MusicTrack = 1023,  // the track playing at save time, written by a save and played by a load
 };
 
+// The window buttons shown with the main message window, by item index.
+enum class TWinButton : int {
+    History = 0,
+    Skip = 1,  // a toggle
+    Auto = 2,  // a toggle
+    Voice = 3,
+    QuickLoad = 4,
+    QuickSave = 5,
+    SysMenu = 6,
+};
+
 // The number a record carries.
 constexpr int effectNumber(TTransition t) { return static_cast<int>(t); }
 constexpr int effectNumber(TScreenEffect e) { return static_cast<int>(e); }
 constexpr int opNumber(TSystemOp op) { return static_cast<int>(op); }
+
+// The button's item index.
+constexpr int buttonIndex(TWinButton b) { return static_cast<int>(b); }
 
 // The index into Registers.
 constexpr std::size_t registerIndex(TRegister r) { return static_cast<std::size_t>(r); }

@@ -9,6 +9,7 @@
 #include "graphics/txtlayout.h"
 
 #include "platform/paths.h"
+#include "player/scnnumbers.h"
 #include "player/scnplay.h"
 #include "screens_fixture.h"
 #include "shell/strings.h"
@@ -85,13 +86,13 @@ TEST_F(WindowButtons, SkipAndAutoFollowTheirToggles) {
     toGame();
     clickItem(*form->WinMenu, "AUTO");
     EXPECT_TRUE(form->Player->AutoMode);
-    EXPECT_TRUE(form->WinMenu->IsChecked(2));
+    EXPECT_TRUE(form->WinMenu->IsChecked(buttonIndex(TWinButton::Auto)));
     moveTo(0, 0);
     clickItem(*form->WinMenu, "AUTO");
     EXPECT_FALSE(form->Player->AutoMode);
     moveTo(0, 0);
     clickItem(*form->WinMenu, "SKIP");
-    EXPECT_EQ(form->Player->SkipOn, form->WinMenu->IsChecked(1));
+    EXPECT_EQ(form->Player->SkipOn, form->WinMenu->IsChecked(buttonIndex(TWinButton::Skip)));
 }
 
 TEST_F(WindowButtons, EveryClickPlaysClickAndEveryFocusPlaysFocus) {
