@@ -29,6 +29,13 @@ const char* textAt(const std::uint8_t* rec, int at) {
     return reinterpret_cast<const char*>(rec + std::min<int>(at, rec[0]));
 }
 
+// Whether the scan for the block's end stops on this record: an ENDIF, or
+// an ELSE when the scan stops there too.
+bool endsBlockScan(const std::uint8_t* r, int len, bool stopAtElse) {
+    if (r[1] != '.' || len < 3) return false;
+    return r[2] == opNumber(TSystemOp::EndIf) || (stopAtElse && r[2] == opNumber(TSystemOp::Else));
+}
+
 }  // namespace
 
 int TScnPlay::recordLengthAt(int pos) const {
@@ -339,8 +346,7 @@ void TScnPlay::scanForward(bool stopAtElse) {
         while ((len = recordLengthAt(ScriptPos)) != 0) {
             const std::uint8_t* r = &ScriptBuffer[static_cast<std::size_t>(ScriptPos)];
             ScriptPos += len;
-            if (r[1] == '.' && len >= 3 && (r[2] == opNumber(TSystemOp::EndIf) || (stopAtElse && r[2] == opNumber(TSystemOp::Else))))
-                return;
+            if (endsBlockScan(r, len, stopAtElse)) return;
         }
     }
     EndScenario();

@@ -243,7 +243,8 @@ bool TScnPlay::LoadFromFile(const char* path) {
     WindowHidden = false;
     Countdown = 0;
     ClickAreaCount = 0;
-    if (Registers[registerIndex(TRegister::MusicTrack)] != 0) MusicPlay(Registers[registerIndex(TRegister::MusicTrack)]);
+    const int track = Registers[registerIndex(TRegister::MusicTrack)];
+    if (track != 0) MusicPlay(track);
     State = resumableState(PlayState.SavedState);
     fire(OnCommand, 0, "SetDate");
     NoTransitions = false;
