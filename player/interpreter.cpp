@@ -195,7 +195,7 @@ void TScnPlay::messageHeader(const std::uint8_t* rec, TScnWindowRec*& window) {
         if (!CurrentMessageRead && ReadOnlySkip && SkipRead) SetSkip(false);
         byte |= bit;
     }
-    TextColour = 15;
+    TextColour = colourIndex(TTextColour::Text);
     if (window == nullptr) window = takeWindowRecord();
     if (window != nullptr && !NovelMode) window->LineCount = 0;
     CurrentWindow = window;

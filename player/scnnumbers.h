@@ -114,10 +114,23 @@ enum class TWinButton : int {
     SysMenu = 6,
 };
 
+// Indexes into the engine's 16-colour text palette that the player and the
+// shell draw text in.
+enum class TTextColour : std::int16_t {
+    Text = 15,         // typed and stored text, the default
+    Link = 5,          // link words
+    NamePlate = 6,     // the speaker's name on a window's plate
+    HistoryLine = 7,   // a line of the history
+    Speaker = 9,       // speaker lines of novel mode and of the history
+};
+
 // The number a record carries.
 constexpr int effectNumber(TTransition t) { return static_cast<int>(t); }
 constexpr int effectNumber(TScreenEffect e) { return static_cast<int>(e); }
 constexpr int opNumber(TSystemOp op) { return static_cast<int>(op); }
+
+// The palette index.
+constexpr std::int16_t colourIndex(TTextColour c) { return static_cast<std::int16_t>(c); }
 
 // The button's item index.
 constexpr int buttonIndex(TWinButton b) { return static_cast<int>(b); }

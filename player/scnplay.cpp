@@ -103,7 +103,7 @@ void TScnPlay::ResetForNewGame() {
     MusicTrack = 0;
     UnloadImageSets();
 
-    TextColour = 15;
+    TextColour = colourIndex(TTextColour::Text);
     SwallowClick = false;
     HighSkip = false;
     ChoiceCaptions.clear();

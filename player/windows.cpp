@@ -205,7 +205,7 @@ void TScnPlay::BeginPage(TScnWindowRec* window) {
 void TScnPlay::ShowTextWindow() {
     tagTXTLAYOUT* l = CurrentLayout;
     if (Box == nullptr || l == nullptr) return;
-    Box->TextColorIndex = 15;
+    Box->TextColorIndex = colourIndex(TTextColour::Text);
     if (l->Frame == nullptr) {
         if (WindowVisible)
             Box->HalfBltRect(nullptr, BgSurface, l->Bounds);
@@ -265,7 +265,7 @@ void TScnPlay::CmdSpeaker(const std::uint8_t* rec) {
         SetFieldText(w.Speaker, framedSpeaker(name));
         StoreRecord(&w, rec);
         Box->BeginText(l, l->Line, w.Speaker.data());
-        l->ColorIndex = 9;
+        l->ColorIndex = colourIndex(TTextColour::Speaker);
         DrawTextNow(l, w.Speaker.data());
         Box->NewLine(l);
         TypingCounter = 0;
@@ -299,7 +299,7 @@ void TScnPlay::DrawNamePlate() {
         tagTXTLAYOUT* plate = Box->FindLayout(l->Name + scn_text::kPlateSuffix);
         if (plate != nullptr && plate->Frame == nullptr) {
             Box->BeginText(plate, 0, l->PlateText.c_str());
-            plate->ColorIndex = 6;
+            plate->ColorIndex = colourIndex(TTextColour::NamePlate);
             Box->DrawLayoutText(nullptr, plate);
         }
     }
@@ -345,7 +345,7 @@ void TScnPlay::ShowEventName(const char* name) {
     if (l == nullptr || CurrentWindow->Speaker[0] == 0) return;
     const std::string framed = framedSpeaker(name);
     Box->BeginText(l, l->Line, framed.c_str());
-    l->ColorIndex = 9;
+    l->ColorIndex = colourIndex(TTextColour::Speaker);
     DrawTextNow(l, framed.c_str());
     l->Text = nullptr;  // the text goes away
     Box->NewLine(l);
@@ -380,7 +380,7 @@ void TScnPlay::RebuildWindowsAfterLoad() {
             }
             continue;
         }
-        Box->TextColorIndex = 15;
+        Box->TextColorIndex = colourIndex(TTextColour::Text);
         if (l->Frame == nullptr) {
             Box->HalfBlt(nullptr, BgSurface, 0, 0);
         } else {
@@ -390,7 +390,7 @@ void TScnPlay::RebuildWindowsAfterLoad() {
         l->Line = 0;
         l->Column = 0;
         l->DBCount = 0;
-        TextColour = 15;
+        TextColour = colourIndex(TTextColour::Text);
         int at = 0;
         int endX = l->CursorX;
         int endY = l->CursorY;
@@ -401,7 +401,7 @@ void TScnPlay::RebuildWindowsAfterLoad() {
             at += w.TextStore[static_cast<std::size_t>(at)];
             const std::string text(payload.substr(0, std::min(payload.find('\0'), payload.size())));
             Box->BeginText(l, j, text.c_str());
-            l->ColorIndex = kind == '%' ? 9 : 15;
+            l->ColorIndex = colourIndex(kind == '%' ? TTextColour::Speaker : TTextColour::Text);
             drawTextNow(l, text, kind != '%');
             l->Text = nullptr;  // the copy goes away
             endX = l->CursorX;

@@ -428,7 +428,7 @@ TEST_F(MessageRecords, HeaderReadBitsAndWindow) {
     EXPECT_EQ(player->ReadBits[0], 1u << 5);
     EXPECT_EQ(player->ReadBits[8191], 0x80);
     EXPECT_FALSE(player->CurrentMessageRead);
-    EXPECT_EQ(player->TextColour, 15);
+    EXPECT_EQ(player->TextColour, colourIndex(TTextColour::Text));
     EXPECT_EQ(player->CurrentWindow, &window());
     EXPECT_EQ(window().LineCount, 0);
 }

@@ -81,7 +81,7 @@ protected:
     // What the message-id record and a text record do, as the interpreter runs them.
     void messageHeader() {
         TScnPlay& p = *player;
-        p.TextColour = 15;
+        p.TextColour = colourIndex(TTextColour::Text);
         if (p.CurrentWindow == nullptr) {
             p.CurrentWindow = p.PlayState.WindowCount > 0 ? &p.PlayState.Windows[0] : p.NewWindowRecord(nullptr);
         }

@@ -122,7 +122,7 @@ TEST_F(Windows, SpeakerWithoutNamesSetShowsTheBracketedNameOnThePlate) {
     player->DrawNamePlate();
     // The plate layout's first cell (266, 442) holds the first character in colour 6.
     tagTXTLAYOUT* plate = box.FindLayout(kLayoutEventName);
-    EXPECT_EQ(plate->ColorIndex, 6);
+    EXPECT_EQ(plate->ColorIndex, colourIndex(TTextColour::NamePlate));
     EXPECT_EQ(screenAt(266 + 10, 442 + 8), blendOver(6, 252, kFrame));
     // The history got the speaker line.
     ASSERT_NE(player->GetHistoryLine(0), nullptr);
