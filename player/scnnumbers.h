@@ -6,6 +6,37 @@
 #include <cstddef>
 #include <cstdint>
 
+// Script record kinds, the byte after the length. Every other byte, 0x00
+// and ':' (a label) included, does nothing when run.
+enum class TRecordKind : std::uint8_t {
+    Event = 0x01,          // tells the host an id
+    MessageHeader = 0x07,  // the message id, its read mark and the current window
+    Text = 0x09,           // one line of text to type
+    PageEnd = 0x0A,
+    Jump = '!',            // a jump, or with a second '!' a call
+    Voice = '#',
+    Button = '$',          // adds or removes a choice button
+    Speaker = '%',
+    Chapter = '&',
+    ScreenEffect = '*',
+    System = '.',          // a TSystemOp and its arguments
+    Label = ':',
+    Host = '>',            // a command for the host
+    Select = '?',          // adds a text choice
+    Return = '@',
+    RegisterButton = 'B',
+    WaitFrames = 'C',
+    Flag = 'F',
+    Picture = 'G',
+    Window = 'L',          // opens, selects or closes a message window
+    Music = 'M',
+    Overlay = 'P',
+    Register = 'R',
+    Sound = 'W',
+    Transition = '~',
+    End = 0xFF,            // returns, as '@'
+};
+
 // '~' transitions. Every other number (1 to 4, 6, ..., below 0, above 63)
 // runs the default cross-fade.
 enum class TTransition : int {
@@ -125,6 +156,7 @@ enum class TTextColour : std::int16_t {
 };
 
 // The number a record carries.
+constexpr std::uint8_t kindByte(TRecordKind k) { return static_cast<std::uint8_t>(k); }
 constexpr int effectNumber(TTransition t) { return static_cast<int>(t); }
 constexpr int effectNumber(TScreenEffect e) { return static_cast<int>(e); }
 constexpr int opNumber(TSystemOp op) { return static_cast<int>(op); }

@@ -397,12 +397,12 @@ void TScnPlay::RebuildWindowsAfterLoad() {
         for (int j = 0; j < lines; ++j) {
             const std::string_view payload = storedPayload(w, at);
             if (payload.data() == nullptr) break;
-            const std::uint8_t kind = w.TextStore[static_cast<std::size_t>(at) + 1];
+            const bool speaker = w.TextStore[static_cast<std::size_t>(at) + 1] == kindByte(TRecordKind::Speaker);
             at += w.TextStore[static_cast<std::size_t>(at)];
             const std::string text(payload.substr(0, std::min(payload.find('\0'), payload.size())));
             Box->BeginText(l, j, text.c_str());
-            l->ColorIndex = colourIndex(kind == '%' ? TTextColour::Speaker : TTextColour::Text);
-            drawTextNow(l, text, kind != '%');
+            l->ColorIndex = colourIndex(speaker ? TTextColour::Speaker : TTextColour::Text);
+            drawTextNow(l, text, !speaker);
             l->Text = nullptr;  // the copy goes away
             endX = l->CursorX;
             endY = l->CursorY;

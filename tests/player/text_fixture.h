@@ -75,7 +75,7 @@ protected:
         return tools::recordBytes(kind, payload);
     }
     static std::vector<std::uint8_t> textRecord(std::string_view text) {
-        return record(0x09, tools::RecordPayload().cstr(text));
+        return record(kindByte(TRecordKind::Text), tools::RecordPayload().cstr(text));
     }
 
     // What the message-id record and a text record do, as the interpreter runs them.

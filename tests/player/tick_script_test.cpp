@@ -89,11 +89,11 @@ TEST_F(TickScripts, EveryConditionFormForIfAndIfNot) {
             player->Registers[10] = 0;
             ScriptWriter w;
             w.system(op, c.condition);
-            w.record('R', setRegister(10, 1));  // the block
+            w.record(TRecordKind::Register, setRegister(10, 1));  // the block
             w.system(TSystemOp::Else);
-            w.record('R', setRegister(10, 2));
+            w.record(TRecordKind::Register, setRegister(10, 2));
             w.system(TSystemOp::EndIf);
-            w.record('C', RecordPayload().s16(0));
+            w.record(TRecordKind::WaitFrames, RecordPayload().s16(0));
             startScript(w);
             if (c.setup) c.setup(*player);
             driver.frame();
@@ -107,15 +107,15 @@ TEST_F(TickScripts, EveryConditionFormForIfAndIfNot) {
 TEST_F(TickScripts, SceneSeenSubOperations) {
     ScriptWriter w;
     w.system(TSystemOp::IfSeen, RecordPayload().cstr("main"));
-    w.record('R', setRegister(10, 1));
+    w.record(TRecordKind::Register, setRegister(10, 1));
     w.system(TSystemOp::EndIf);
     w.system(TSystemOp::IfNotSeen, RecordPayload().cstr("main"));
-    w.record('R', setRegister(11, 1));
+    w.record(TRecordKind::Register, setRegister(11, 1));
     w.system(TSystemOp::EndIf);
     w.system(TSystemOp::IfSeen, RecordPayload().cstr("never"));
-    w.record('R', setRegister(12, 1));
+    w.record(TRecordKind::Register, setRegister(12, 1));
     w.system(TSystemOp::EndIf);
-    w.record('C', RecordPayload().s16(0));
+    w.record(TRecordKind::WaitFrames, RecordPayload().s16(0));
     startScript(w);
     driver.frame();
     EXPECT_EQ(player->Registers[10], 1);
@@ -130,7 +130,7 @@ TEST_F(TickScripts, AChainOfReDispatchingRecordsCostsNoFrames) {
     for (int i = 0; i < 200; ++i) w.system(static_cast<std::uint8_t>(4 + (i % 2) * 3));  // ENDIF, 7
     w.system(TSystemOp::TimerStart);
     w.system(TSystemOp::TimerWait, RecordPayload().u32(0));  // a timer wait that ends at once
-    w.record('C', RecordPayload().s16(0));
+    w.record(TRecordKind::WaitFrames, RecordPayload().s16(0));
     startScript(w);
     EXPECT_EQ(driver.frame(), ssRun);  // the timer wait needs its own dispatch
     EXPECT_EQ(driver.frame(), ssClickWait);
@@ -174,7 +174,7 @@ TEST_F(TickScripts, TimerAcrossTheClocksWrap) {
     ScriptWriter w;
     w.system(TSystemOp::TimerStart);
     w.system(TSystemOp::TimerWait, RecordPayload().u32(330));
-    w.record('C', RecordPayload().s16(0));
+    w.record(TRecordKind::WaitFrames, RecordPayload().s16(0));
     startScript(w);
     // Each frame is 33 ms: the deadline 330 ms after the base falls in frame 11.
     EXPECT_EQ(driver.run(". . . . . . . . . ."), "13 13 13 13 13 13 13 13 13 13");
@@ -185,9 +185,9 @@ TEST_F(TickScripts, TimerAcrossTheClocksWrap) {
 TEST_F(TickScripts, APastDeadlineGoesOn) {
     ScriptWriter w;
     w.system(TSystemOp::TimerStart);
-    w.record('C', RecordPayload().s16(2));
+    w.record(TRecordKind::WaitFrames, RecordPayload().s16(2));
     w.system(TSystemOp::TimerWait, RecordPayload().u32(10));  // 10 ms after the base, which lies frames back
-    w.record('C', RecordPayload().s16(0));
+    w.record(TRecordKind::WaitFrames, RecordPayload().s16(0));
     startScript(w);
     EXPECT_EQ(driver.run(". . . . ."), "6 6 1 0 0");
 }
@@ -196,9 +196,9 @@ TEST_F(TickScripts, APastDeadlineGoesOn) {
 
 TEST_F(TickScripts, WaitsEndAtOnceWhileSkipping) {
     ScriptWriter w;
-    w.record('C', RecordPayload().s16(0));
-    w.record('C', RecordPayload().s16(0));
-    w.record('C', RecordPayload().s16(0));
+    w.record(TRecordKind::WaitFrames, RecordPayload().s16(0));
+    w.record(TRecordKind::WaitFrames, RecordPayload().s16(0));
+    w.record(TRecordKind::WaitFrames, RecordPayload().s16(0));
     w.system(TSystemOp::CornerWait);
     startScript(w);
     EXPECT_EQ(driver.frame(), ssClickWait);
@@ -210,9 +210,9 @@ TEST_F(TickScripts, WaitsEndAtOnceWhileSkipping) {
 
 TEST_F(TickScripts, AutoModeRunsClickWaitsByItself) {
     ScriptWriter w;
-    w.record('C', RecordPayload().s16(0));
-    w.record('R', setRegister(10, 1));
-    w.record('C', RecordPayload().s16(0));
+    w.record(TRecordKind::WaitFrames, RecordPayload().s16(0));
+    w.record(TRecordKind::Register, setRegister(10, 1));
+    w.record(TRecordKind::WaitFrames, RecordPayload().s16(0));
     startScript(w);
     player->SetAutoMode(true);
     EXPECT_EQ(driver.run(". . . . . . ."), "0 6 6 6 6 1 0");
@@ -225,7 +225,7 @@ TEST_F(TickScripts, CtrlHeldSkipsAPageOfText) {
     w.text("\x82\xA0\x82\xA2\x82\xA4/p");  // あいう and a page wait
     w.message(2);
     w.text("\x82\xA6\x82\xA8");  // えお
-    w.record('C', RecordPayload().s16(0));
+    w.record(TRecordKind::WaitFrames, RecordPayload().s16(0));
     startScript(w);
     EXPECT_EQ(driver.frame(), ssTyping);
     driver.frame("^");
@@ -258,11 +258,11 @@ ScriptWriter menuScript(TSystemOp openOp, const char* menu) {
     w.system(openOp, RecordPayload().cstr(menu));
     w.system(TSystemOp::MenuWait);
     w.label("left");
-    w.record('R', setRegister(10, 1));
-    w.record('C', RecordPayload().s16(0));
+    w.record(TRecordKind::Register, setRegister(10, 1));
+    w.record(TRecordKind::WaitFrames, RecordPayload().s16(0));
     w.label("right");
-    w.record('R', setRegister(10, 2));
-    w.record('C', RecordPayload().s16(0));
+    w.record(TRecordKind::Register, setRegister(10, 2));
+    w.record(TRecordKind::WaitFrames, RecordPayload().s16(0));
     return w;
 }
 
@@ -297,10 +297,10 @@ TEST_F(TickScripts, MenuBIsDrawnByTheMenuWaitAndItsClickRuns) {
 TEST_F(TickScripts, AMenuWaitWithNothingToPickParksTheScript) {
     // A last picture that waits until the player leaves through the shell.
     ScriptWriter w;
-    w.record('C', RecordPayload().s16(0));  // the click that shows the last picture
+    w.record(TRecordKind::WaitFrames, RecordPayload().s16(0));  // the click that shows the last picture
     w.system(TSystemOp::MenuWait);
-    w.record('R', setRegister(10, 1));
-    w.record('C', RecordPayload().s16(0));
+    w.record(TRecordKind::Register, setRegister(10, 1));
+    w.record(TRecordKind::WaitFrames, RecordPayload().s16(0));
     startScript(w);
     EXPECT_EQ(driver.run(". . L E S R . ^ . v"), "0 0 10 10 10 10 10 10 10 10");
     for (int i = 0; i < 100; ++i) driver.frame();

@@ -177,7 +177,7 @@ TEST_F(SystemMenu, QuitAndBackToTitleOpenTheirDialogsSettingsItsScreen) {
 TEST_F(SystemMenu, FromAParkedMenuWaitBackToTheTitle) {
     toGame();
     tools::ScriptWriter w;
-    w.record('L', tools::RecordPayload().cstr(shell_text::kLayoutEvent));
+    w.record(TRecordKind::Window, tools::RecordPayload().cstr(shell_text::kLayoutEvent));
     w.message(1);
     w.text("\x82\xA0");  // あ
     w.pageEnd();
