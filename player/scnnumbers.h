@@ -1,13 +1,13 @@
-// The numbers that scripts hand the player and that the player and the shell
-// dispatch on, one enumeration per family. A record carries the plain number; a number
-// without a name here has no routine of its own.
+// The numbers that scripts hand the player and that the player and the
+// shell dispatch on, one enumeration per family. A record carries the plain
+// number; a number without a name here has no routine of its own.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-// Script record kinds, the byte after the length. Every other byte, 0x00
-// and ':' (a label) included, does nothing when run.
+// Script record kinds, the byte after the length. A label, 0x00 and every
+// byte without a name here do nothing when run.
 enum class TRecordKind : std::uint8_t {
     Event = 0x01,          // tells the host an id
     MessageHeader = 0x07,  // the message id, its read mark and the current window
