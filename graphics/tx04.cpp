@@ -264,6 +264,9 @@ __attribute__((target("ssse3"))) inline void wideCode(const CodeInfo& e, const s
     const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(kShuffles.data() + e.shuffleAt));
     const __m128i first = _mm_shuffle_epi8(load16(from), shuffle);
     store16(d, first);
+    // Most codes in grainy pictures end within the first block; a store they
+    // do not need costs more than the branch.
+    if (count <= 16) return;
     // Read after the store: a source 16 to 31 bytes back reaches into it, and
     // a repeating pattern reads its first block back.
     store16(d + e.step, load16(from + e.secondAt));
