@@ -174,11 +174,11 @@ private:
 };
 
 // What the wide loop needs of a code byte, so that it need not branch on the
-// kind of code. A code fills its first two 16-byte blocks from its source: a
-// copy from back < 16 bytes repeats the source's first back bytes (a shuffle)
-// in a block that repeats itself every step bytes, so its second block is its
-// first again, read back from where it was just stored; any other code moves
-// its bytes as they are, 16 at a time.
+// kind of code. A code fills its first 16-byte block from its source, and a
+// second when its count needs it: a copy from back < 16 bytes repeats the
+// source's first back bytes (a shuffle) in a block that repeats itself every
+// step bytes, so its second block is its first again, read back from where it
+// was just stored; any other code moves its bytes as they are, 16 at a time.
 struct alignas(16) CodeInfo {
     std::uint32_t back = 0;      // the source's distance behind the output; 0 for literals
     std::uint8_t count = 0;      // the count of the short forms and literals
@@ -264,6 +264,9 @@ __attribute__((target("ssse3"))) inline void wideCode(const CodeInfo& e, const s
     const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(kShuffles.data() + e.shuffleAt));
     const __m128i first = _mm_shuffle_epi8(load16(from), shuffle);
     store16(d, first);
+    // Most codes in grainy pictures end within the first block; a store they
+    // do not need costs more than the branch.
+    if (count <= 16) return;
     // Read after the store: a source 16 to 31 bytes back reaches into it, and
     // a repeating pattern reads its first block back.
     store16(d + e.step, load16(from + e.secondAt));
