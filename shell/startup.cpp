@@ -103,19 +103,12 @@ void TMainForm::FormCreate() {
     Player = std::make_unique<TScnPlay>();
     Player->SetServices(Sound, Clock, Random);
     Player->AttachScreen(Box.get());
-    Player->OnRedraw = [this](TScnPlay*) { PaintHook(); };
+    BindPlayerHooks();
     Player->SetTextSpeed(System.TextSpeed);
     Player->SetAutoTextSpeed(System.TextSpeed);
     Player->SetAutoWait(System.AutoWait);
     Player->SetLineWait(System.LineWait);
     Player->SetEffectLevel(System.EffectsOff);
-
-    // The player's hooks. OnEnd is bound per game; the window buttons' hooks
-    // come with the window buttons.
-    Player->OnWait = [this](TScnPlay*) { PageEndHook(); };
-    Player->OnCommand = [this](const char* text) { return ScriptCommand(text); };
-    Player->OnSkipReadCancel = [this](int) { return SkipReadCancelledHook(); };
-    Player->OnScriptName = [this](const char* name) { return ScriptNameHook(name); };
 
     Player->SetSkipRead(System.SkipAll != 0);
     Player->ReadOnlySkip = true;
@@ -174,7 +167,7 @@ void TMainForm::FormCreate() {
 
     loadInterfaceSounds();
     loadPanels();
-    BindWindowHooks();
+    BindPanelClicks();
 
     // The message window's click-wait and page-wait icons.
     if (MainArchive->OpenFile("data\\cursor.bal")) {

@@ -53,12 +53,7 @@ std::unique_ptr<TDIBUnit> grabUnder(TDIBBox& box, const TDIBUnit& image) {
 
 // ----- hooks and window buttons ----------------------------------------------
 
-void TMainForm::BindWindowHooks() {
-    Player->OnWindowShown = [this](TScnPlay*) { UpdateWinButtons(); };
-    Player->OnWindowVisible = [this](bool visible) { MessageWindowShown(visible); };
-    Player->OnHistoryClose = [this](TScnPlay*) { HistoryClosed(); };
-    Player->OnWindowHide = [this](bool shown) { WindowHiddenChanged(shown); };
-    Player->OnWindowDraw = [this](TScnPlay*) { WindowDrawn(); };
+void TMainForm::BindPanelClicks() {
     if (WinMenu) WinMenu->OnClick = [this](int index) { WinMenuClick(index); };
     if (SysMenu) SysMenu->OnClick = [this](int index) { SysMenuClick(index); };
 }
@@ -218,13 +213,7 @@ void TMainForm::SysMenuClick(int index) {
         break;
     case kSysToTitle:
         if (ShellState == ssRecollection) {
-            if (WinMenu) WinMenu->SetLocked(true);
-            if (SysMenu) SysMenu->SetLocked(true);
-            Player->OnEnd = nullptr;
-            Player->EndScenario();
-            SubState = 0;
-            ShellState = ssExtras;
-            OpenRecollection();
+            RecollectionEnded();
         } else {
             DialogKind = dkToTitle;
             OpenDialog(shell_text::kToTitleDialogPack);
@@ -287,7 +276,7 @@ void TMainForm::SavePanelClosed() {
 }
 
 void TMainForm::AfterLoad() {
-    Player->OnEnd = [this](TScnPlay*) { ScenarioEnded(); };
+    EndMeaning = TEndMeaning::Game;
     ShellState = ssPlaying;
     if (TitleMenu) TitleMenu->SetLocked(true);
     Player->SetPaused(false);
@@ -309,7 +298,7 @@ bool TMainForm::SaveLoadable(const std::string& path) {
 
 void TMainForm::LoadSavedGame(const std::string& path) {
     if (!SaveLoadable(path)) return;
-    Player->OnEnd = nullptr;
+    EndMeaning = TEndMeaning::Nothing;
     Player->EndScenario();
     Player->LoadFromFile(path.c_str());
     AfterLoad();

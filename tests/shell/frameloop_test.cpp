@@ -152,17 +152,17 @@ TEST_F(FrameLoop, TheFirstFrameEntersFullScreenWhenTheSettingSaysSo) {
 
 TEST_F(FrameLoop, TheTitleStartsTheGameAndItsEndReturnsToTheTitlePicture) {
     form->GoToTitle(true);
-    EXPECT_FALSE(form->Player->OnEnd);
+    EXPECT_EQ(form->EndMeaning, TEndMeaning::Nothing);
     form->FrameStep();
     form->FrameStep();
     EXPECT_EQ(form->SubState, 3) << "no opening movie here: the title screen";
     form->TitleMenuClick(0);
     EXPECT_EQ(form->ShellState, ssPlaying);
-    EXPECT_TRUE(form->Player->OnEnd) << "bound for the game";
+    EXPECT_EQ(form->EndMeaning, TEndMeaning::Game) << "an end leads back to the title";
     form->Player->OnEnd(nullptr);
     EXPECT_EQ(form->ShellState, ssTitle);
     EXPECT_EQ(form->SubState, 2) << "no opening movie after a game";
-    EXPECT_FALSE(form->Player->OnEnd);
+    EXPECT_EQ(form->EndMeaning, TEndMeaning::Nothing);
 }
 
 TEST_F(FrameLoop, GoingToTheTitleReappliesTheMusicSetting) {
