@@ -11,6 +11,7 @@
 #include "platform/process.h"
 #include "platform/random.h"
 #include "player/scnsound.h"
+#include "shell/datafiles.h"
 #include "shell/layouts.h"
 #include "shell/mainform.h"
 #include "shell/savepanel.h"
@@ -60,7 +61,7 @@ TMainForm::TMainForm(const TShellServices& services, const TProgramStart& start)
         std::string argument = start.Args.front();
         if (!argument.empty() && argument.front() != '/') argument = withSeparator(plat::currentDirectory()) + argument;
         const std::string candidate = withSeparator(argument);
-        if (plat::fileExists(candidate + "TovanTrial.arc")) BaseDir = candidate;
+        if (plat::fileExists(candidate + data_files::kMainArchive)) BaseDir = candidate;
     }
     plat::setCurrentDirectory(BaseDir);
 
@@ -116,14 +117,14 @@ void TMainForm::FormCreate() {
     // The archives go to the player, which owns them. They exist: the data
     // files were located above.
     auto scenario = std::make_unique<TArcLoad>();
-    scenario->Open("TovanTrial.scb");
+    scenario->Open(data_files::kScenarioArchive);
     Player->ScnArchive = std::move(scenario);
     Player->LoadFlagTables();
     auto images = std::make_unique<TArcLoad>();
     images->Open(BmxPath);
     Player->ImageArchive = std::move(images);
     auto data = std::make_unique<TArcLoad>();
-    data->Open("TovanTrial.arc");
+    data->Open(data_files::kMainArchive);
     MainArchive = data.get();
     Player->DataArchive = std::move(data);
 
@@ -185,7 +186,7 @@ void TMainForm::FormCreate() {
 
     SavePanel = std::make_unique<TSavePanel>(*this);
     Store = Box->CreateSurface(kScreenWidth, kScreenHeight, "Store");
-    if (WinMenu) WinMenu->SetEnabled(4, plat::fileExists("Saves\\TovanTrial20.Sav"));
+    if (WinMenu) WinMenu->SetEnabled(4, plat::fileExists(QuickSavePath()));
 }
 
 void TMainForm::createLayouts() {

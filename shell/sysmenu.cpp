@@ -40,6 +40,13 @@ constexpr int kFadeCopy = 1;
 
 constexpr std::uint32_t kModeSwitchPauseMs = 1000;
 
+// The numbered save files of quick save and of the load items, under the
+// data directory; quick save is number 20.
+constexpr int kQuickSaveNumber = 20;
+std::string numberedSavePath(const std::string& baseDir, int number) {
+    return baseDir + "Saves\\TovanTrial" + std::to_string(number) + ".Sav";
+}
+
 // A 24-bit copy of the back buffer's area under image, at image's position.
 std::unique_ptr<TDIBUnit> grabUnder(TDIBBox& box, const TDIBUnit& image) {
     auto unit = std::make_unique<TDIBUnit>();
@@ -114,7 +121,7 @@ void TMainForm::HistoryClosed() {
     RequestRedraw();
 }
 
-std::string TMainForm::QuickSavePath() const { return BaseDir + "Saves\\TovanTrial20.Sav"; }
+std::string TMainForm::QuickSavePath() const { return numberedSavePath(BaseDir, kQuickSaveNumber); }
 
 void TMainForm::WinMenuClick(int index) {
     switch (index) {
@@ -350,7 +357,7 @@ void TMainForm::ScreenChangeItemClick() {
 }
 
 void TMainForm::LoadItemClick(const TActionItem& item) {
-    const std::string path = BaseDir + "Saves\\TovanTrial" + std::to_string(item.Tag) + ".Sav";
+    const std::string path = numberedSavePath(BaseDir, item.Tag);
     if (!plat::fileExists(path)) return;
     LoadSavedGame(path);
 }
