@@ -6,7 +6,7 @@
 #include "graphics/arcload.h"
 #include "platform/paths.h"
 #include "graphics/dibbox.h"
-#include "shell/layouts.h"
+#include "player/textlayouts.h"
 #include "shell/strings.h"
 #include "shell_fixture.h"
 
