@@ -69,7 +69,7 @@ bool TScnPlay::RunCommands() {
 
 void TScnPlay::endOfScript() {
     Running = false;
-    State = ssEnded;
+    State = psEnded;
     fire(OnEnd, nullptr);
 }
 
@@ -121,7 +121,7 @@ TScnPlay::Flow TScnPlay::runRecord(std::uint8_t* rec, TScnWindowRec*& window) {
     case 0xFF:
         HighSkip = false;
         if (CallStack.empty())
-            State = ssEnded;
+            State = psEnded;
         else
             ReturnFromCall();
         return Flow::Stop;
@@ -149,7 +149,7 @@ TScnPlay::Flow TScnPlay::runRecord(std::uint8_t* rec, TScnWindowRec*& window) {
         return Flow::Stop;
     case 'P':
         CmdOverlay(rec);
-        return State == ssAnimWait ? Flow::Stop : Flow::GoOn;
+        return State == psAnimWait ? Flow::Stop : Flow::GoOn;
     case 'R':
         CmdRegister(rec);
         return Flow::GoOn;
@@ -201,7 +201,7 @@ TScnPlay::Flow TScnPlay::textLine(const std::uint8_t* rec, TScnWindowRec*& windo
     TextRecord.back() = 0;  // a full-length record without its NUL ends at the record
     const char* text = reinterpret_cast<const char*>(TextRecord.data() + 2);
     AddHistoryLine(text);
-    State = ssTyping;
+    State = psTyping;
     // A line without a message header before it goes to the window a header would take.
     if (window == nullptr) {
         window = takeWindowRecord();
@@ -228,7 +228,7 @@ TScnPlay::Flow TScnPlay::pageEnd(TScnWindowRec* window) {
         if (window->NoWait != 0)
             window->NoWait = 0;
         else
-            State = ssPageWait;
+            State = psPageWait;
         fire(OnWait, this);
     }
     return Flow::Redispatch;
@@ -304,7 +304,7 @@ void TScnPlay::CmdJump(const std::uint8_t* rec) {
 void TScnPlay::ReturnFromCall() {
     DropVoiceReference();
     if (CallStack.empty()) {
-        State = ssEnded;
+        State = psEnded;
         return;
     }
     tagCALLDATA frame = std::move(CallStack.back());
@@ -312,7 +312,7 @@ void TScnPlay::ReturnFromCall() {
     bool replay = false;
     if (frame.EntryName.empty()) {
         if (CallStack.empty()) {
-            State = ssEnded;
+            State = psEnded;
             return;
         }
         frame = std::move(CallStack.back());
@@ -420,7 +420,7 @@ void TScnPlay::CmdWaitFrames(const std::uint8_t* rec) {
     const int frames = r.i16();
     if (!r.ok()) return;
     Countdown = frames;
-    State = frames == 0 ? ssClickWait : ssTimedWait;
+    State = frames == 0 ? psClickWait : psTimedWait;
 }
 
 int TScnPlay::CmdHost(const std::uint8_t* rec) {
@@ -446,7 +446,7 @@ void TScnPlay::LoadScenario(const char* entry) {
     if (!readScript(name, true)) return;
     EntryName = name;
     ResetTransient();
-    State = ssRun;
+    State = psRun;
     SetPaused(false);
     Running = true;
 }
@@ -464,7 +464,7 @@ void TScnPlay::ResetTransient() {
 }
 
 void TScnPlay::EndScenario() {
-    State = ssEnded;
+    State = psEnded;
     ClearAnimations();
     ClearLinkWords();
     ClearChoices();

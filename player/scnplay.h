@@ -56,25 +56,26 @@ class Clock;
 class Random;
 }  // namespace plat
 
-// Interpreter states.
+// Interpreter states (TScnPlay::State). The numbers are the ones a save
+// image stores.
 enum TScnState : int {
-    ssClickWait = 0,
-    ssRun = 1,
-    ssTyping = 2,
-    ssTransition = 3,
-    ssScroll = 4,
-    ssTimedWait = 6,
-    ssAnimWait = 7,
-    ssMenuWait = 10,
-    ssLineWait = 11,
-    ssPageWait = 12,
-    ssTimerWait = 13,
-    ssWipe = 14,
-    ssMovieWait = 15,
-    ssTx0 = 16,
-    ssScreenEffect = 17,
-    ssCornerWait = 18,
-    ssEnded = 99,
+    psClickWait = 0,
+    psRun = 1,
+    psTyping = 2,
+    psTransition = 3,
+    psScroll = 4,
+    psTimedWait = 6,
+    psAnimWait = 7,
+    psMenuWait = 10,
+    psLineWait = 11,
+    psPageWait = 12,
+    psTimerWait = 13,
+    psWipe = 14,
+    psMovieWait = 15,
+    psTx0 = 16,
+    psScreenEffect = 17,
+    psCornerWait = 18,
+    psEnded = 99,
 };
 
 // Mouse buttons and modifier keys as the host hands them in.
@@ -488,8 +489,8 @@ public:
     TScnPlayState PlayState;
 
     int Countdown = 0;
-    int State = 0;
-    int ReturnState = 0;
+    TScnState State = psClickWait;
+    TScnState ReturnState = psClickWait;
     int TextSpeed = 3;
     int AutoTextSpeed = 1;
     int AutoWait = 0;

@@ -69,12 +69,12 @@ bool TScnPlay::CmdSystem(const std::uint8_t* rec) {
         NeedRedraw = true;
         if (MenuA) MenuA->Draw();
         if (MenuB) MenuB->Draw();
-        State = ssMenuWait;
+        State = psMenuWait;
         fire(OnWait, this);
         return false;
     case 6:
         if (CallStack.empty()) {
-            State = ssEnded;
+            State = psEnded;
         } else {
             ReturnFromCall();
         }
@@ -102,7 +102,7 @@ bool TScnPlay::CmdSystem(const std::uint8_t* rec) {
     case 17: {
         TimerDeadline = TimerBase + static_cast<std::uint32_t>(args.i32());
         // Unsigned: a deadline in the past comes out far above the limit.
-        if (TimerDeadline - nowMs() <= kMaxTimerWaitMs) State = ssTimerWait;
+        if (TimerDeadline - nowMs() <= kMaxTimerWaitMs) State = psTimerWait;
         return false;
     }
     case 18:
@@ -159,7 +159,7 @@ bool TScnPlay::CmdSystem(const std::uint8_t* rec) {
         return true;
     case 34: {
         const std::string name = recordName(rec, kArgs);
-        if (OnMovie && fire(OnMovie, 1, name.c_str()) == 0) State = ssMovieWait;
+        if (OnMovie && fire(OnMovie, 1, name.c_str()) == 0) State = psMovieWait;
         return false;
     }
     case 35: {
@@ -171,7 +171,7 @@ bool TScnPlay::CmdSystem(const std::uint8_t* rec) {
         if (ReplayMode && !CallStack.empty()) ReturnFromCall();
         return false;
     case 40:
-        State = ssCornerWait;
+        State = psCornerWait;
         return false;
     case 41:
         if (MenuA) MenuA->DrawPartOnBackground(recordName(rec, kArgs));
@@ -182,13 +182,13 @@ bool TScnPlay::CmdSystem(const std::uint8_t* rec) {
         ScrollStepX = args.i16();
         ScrollStepY = args.i16();
         ReturnState = State;
-        State = ssScroll;
+        State = psScroll;
         return false;
     case 43:
         NoTransitions = false;
         CloseSubOnFade = false;
         NeedRedraw = true;
-        State = ssAnimWait;
+        State = psAnimWait;
         fire(OnWait, this);
         return false;
     case 44:

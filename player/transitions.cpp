@@ -66,8 +66,8 @@ void TScnPlay::CmdTransition(const std::uint8_t* rec) {
         WindowShownMark = false;
         fire(OnWindowVisible, false);
         StartTransition();
-        ReturnState = ssRun;
-        State = ssTransition;
+        ReturnState = psRun;
+        State = psTransition;
         return;
     }
     if (Box != nullptr) {
@@ -79,7 +79,7 @@ void TScnPlay::CmdTransition(const std::uint8_t* rec) {
     WindowVisible = false;
     WindowShownMark = false;
     fire(OnWindowVisible, false);
-    State = GalleryMode ? ssClickWait : ssRun;
+    State = GalleryMode ? psClickWait : psRun;
 }
 
 void TScnPlay::StartTransition() {
@@ -480,7 +480,7 @@ void TScnPlay::FxCrossFade() {
 void TScnPlay::FinishTransition() {
     if (Box != nullptr) Box->CopyImageAndShow(BgSurface, WorkSurface);
     ScreenChanged = true;
-    State = GalleryMode ? ssClickWait : ReturnState;
+    State = GalleryMode ? psClickWait : ReturnState;
     if (CloseSubOnFade) {
         CloseSubWindow();
         RedrawWindows();
@@ -507,8 +507,8 @@ void TScnPlay::CmdScreenEffect(const std::uint8_t* rec) {
     WindowVisible = false;
     WindowShownMark = false;
     fire(OnWindowVisible, false);
-    ReturnState = ssRun;
-    State = ssScreenEffect;
+    ReturnState = psRun;
+    State = psScreenEffect;
 }
 
 void TScnPlay::endScreenEffect() {
@@ -593,7 +593,7 @@ void TScnPlay::FadeRedraw() {
         WindowShownMark = false;
         fire(OnWindowVisible, false);
         CloseSubOnFade = false;
-        State = ssRun;
+        State = psRun;
         return;
     }
     FxStart = 0;
@@ -604,8 +604,8 @@ void TScnPlay::FadeRedraw() {
     WindowVisible = false;
     WindowShownMark = false;
     fire(OnWindowVisible, false);
-    ReturnState = ssRun;
-    State = ssTransition;
+    ReturnState = psRun;
+    State = psTransition;
 }
 
 void TScnPlay::SetEffectLevel(int level) { EffectLevel = std::clamp(level, 0, 2); }

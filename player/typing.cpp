@@ -142,7 +142,7 @@ bool TScnPlay::typeRubyGroup(tagTXTLAYOUT* l, TextReader& in, bool link, int& ty
         const std::uint8_t b = in.at();
         if (b == 0) {
             ++l->Line;
-            State = ssRun;
+            State = psRun;
             lineEnded = true;
             break;
         }
@@ -174,7 +174,7 @@ void TScnPlay::TypeText() {
     }
     tagTXTLAYOUT* l = CurrentWindow != nullptr ? windowLayout(*CurrentWindow) : nullptr;
     if (l == nullptr) {
-        State = ssRun;  // no window to type into: the line is skipped
+        State = psRun;  // no window to type into: the line is skipped
         return;
     }
     CurrentLayout = l;
@@ -187,7 +187,7 @@ void TScnPlay::TypeText() {
         const std::uint8_t b = in.at();
         if (b == 0) {
             ++l->Line;
-            State = ssRun;
+            State = psRun;
             break;
         }
         if (plat::isLeadByte(b)) {
@@ -205,9 +205,9 @@ void TScnPlay::TypeText() {
             if (m == 'c') {
                 in.Pos += 2;
                 if (Instant) {
-                    State = ssRun;
+                    State = psRun;
                 } else {
-                    State = ssLineWait;
+                    State = psLineWait;
                     fire(OnWait, this);
                 }
                 ++l->Line;
@@ -216,11 +216,11 @@ void TScnPlay::TypeText() {
             if (m == 'p') {
                 in.Pos += 2;
                 if (Instant) {
-                    State = ssRun;
+                    State = psRun;
                     CurrentWindow->LineCount = 0;
                 } else {
                     CurrentWindow->PageFlags |= 2u;
-                    State = ssPageWait;
+                    State = psPageWait;
                     CurrentWindow->NoWait = 0;
                     fire(OnWait, this);
                 }
@@ -230,12 +230,12 @@ void TScnPlay::TypeText() {
                 in.Pos += 2;
                 CurrentWindow->PageFlags |= 2u;
                 CurrentWindow->NoWait = 1;
-                State = ssRun;
+                State = psRun;
                 break;
             }
             if (m == 'r') {
                 in.Pos += 2;
-                State = ssPageWait;
+                State = psPageWait;
                 l->PlateText.clear();
                 break;
             }
@@ -254,7 +254,7 @@ void TScnPlay::TypeText() {
 }
 
 void TScnPlay::FinishTextLine() {
-    if (State != ssTyping) return;
+    if (State != psTyping) return;
     const int saved = CharDelay;
     CharDelay = 0;
     TypeText();
@@ -263,7 +263,7 @@ void TScnPlay::FinishTextLine() {
 
 void TScnPlay::ResumeAfterWait() {
     DropVoiceReference();
-    State = ssRun;
+    State = psRun;
     TypingCounter = 0;
     if (!NovelMode && CurrentLayout != nullptr) CurrentLayout->Line = 0;
     Running = true;
@@ -296,7 +296,7 @@ void TScnPlay::LineWaitStep() {
     if (AutoMode && !IsVoicePlaying()) {
         if (Countdown == 0) {
             Countdown = 4;
-            State = ssRun;
+            State = psRun;
             StopWaitIcon(ClickIcon.get());
         } else {
             --Countdown;
@@ -316,7 +316,7 @@ void TScnPlay::GetTextCursorPos(tagTXTLAYOUT* layout, int& x, int& y) {
 }
 
 void TScnPlay::endPageWait(tagTXTLAYOUT* l) {
-    State = ssRun;
+    State = psRun;
     DropVoiceReference();
     l->PlateText.clear();
     l->Line = 0;
@@ -395,7 +395,7 @@ bool TScnPlay::drawRubyGroupNow(tagTXTLAYOUT* l, TextReader& in, bool link) {
 
 void TScnPlay::drawTextNow(tagTXTLAYOUT* l, std::string_view text, bool singleBytes) {
     if (l == nullptr || Box == nullptr) return;
-    const int savedState = State;
+    const TScnState savedState = State;
     Box->SelectLayoutFont(nullptr, l, 0, 0);
     std::int32_t pos = 0;
     TextReader in {text, pos};
@@ -437,11 +437,11 @@ void TScnPlay::DrawStoredLine(tagTXTLAYOUT* l) {
     for (;;) {
         const std::uint8_t b = in.at();
         if (b == 0) {
-            State = ssRun;
+            State = psRun;
             ++l->Line;
             if (l->Line >= l->Rows || PeekNextKind() == 'L') {
                 fire(OnWait, this);
-                State = ssClickWait;
+                State = psClickWait;
             }
             break;
         }
@@ -458,7 +458,7 @@ void TScnPlay::DrawStoredLine(tagTXTLAYOUT* l) {
         if (b == '/') {
             const std::uint8_t m = in.at(1);
             if (m == 'c' || m == 'p' || m == 'l') {
-                State = ssRun;
+                State = psRun;
                 break;
             }
             in.Pos += m == 0 ? 1 : 2;
@@ -515,7 +515,7 @@ void TScnPlay::RestoreTextLine(TScnWindowRec* window, const std::uint8_t* rec) {
 
 void TScnPlay::RedrawWindows() {
     if (Box == nullptr) return;
-    const int savedState = State;
+    const TScnState savedState = State;
     const int count = std::clamp(PlayState.WindowCount, 0, TScnPlayState::kWindows);
     for (int i = 0; i < count; ++i) {
         TScnWindowRec& w = PlayState.Windows[static_cast<std::size_t>(i)];

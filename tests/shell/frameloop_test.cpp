@@ -194,7 +194,7 @@ class TickCount : public FrameLoop {
 protected:
     TickCount() {
         form->Player->Running = true;
-        form->Player->State = ssTimedWait;
+        form->Player->State = psTimedWait;
         form->Player->Countdown = 1000;
     }
     int ticks() const { return 1000 - form->Player->Countdown; }

@@ -25,7 +25,7 @@ protected:
             bool idle = false;
             form->AppIdle(idle);
             const int s = form->Player->State;
-            if (click && (s == ssPageWait || s == ssClickWait || s == ssLineWait))
+            if (click && (s == psPageWait || s == psClickWait || s == psLineWait))
                 form->FormMouseDown(plat::MouseButton::Left, TShiftState {}, 400, 550);
         }
         return done();
@@ -46,7 +46,7 @@ protected:
 TEST_F(SampleGame, TheFirstLineIsTypedInTheMessageWindow) {
     TScnPlay& p = *form->Player;
     ASSERT_TRUE(startFromTheTitle());
-    ASSERT_TRUE(playUntil([&] { return p.State == ssPageWait; }, false));
+    ASSERT_TRUE(playUntil([&] { return p.State == psPageWait; }, false));
     EXPECT_EQ(form->ShellState, ssPlaying);
     EXPECT_EQ(p.GetCurrentWindowName(), shell_text::kLayoutEvent);
     EXPECT_TRUE(p.WindowVisible);
@@ -65,7 +65,7 @@ TEST_F(SampleGame, TheFirstLineIsTypedInTheMessageWindow) {
 TEST_F(SampleGame, AChoiceByClickSetsTheFlagAndTheRoadEndsAtTheTitle) {
     TScnPlay& p = *form->Player;
     ASSERT_TRUE(startFromTheTitle());
-    ASSERT_TRUE(playUntil([&] { return p.State == ssMenuWait && p.Choices.size() == 2; }, true));
+    ASSERT_TRUE(playUntil([&] { return p.State == psMenuWait && p.Choices.size() == 2; }, true));
     // Click the first choice (the garden).
     const tagSBUTTON& garden = *p.Choices.front();
     const int x = (garden.Left + garden.Right) / 2, y = (garden.Top + garden.Bottom) / 2;
@@ -92,7 +92,7 @@ TEST_F(SampleGame, SkippingPresentsAtTheRefreshRateAndShowsTheLastPicture) {
         p.CtrlSkipOn();
         bool idle = false;
         form->AppIdle(idle);
-        if (p.State == ssMenuWait && !p.Choices.empty()) {
+        if (p.State == psMenuWait && !p.Choices.empty()) {
             p.FocusNextChoice();
             p.SelectFocusedChoice();
         }

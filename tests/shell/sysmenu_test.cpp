@@ -189,10 +189,10 @@ TEST_F(SystemMenu, FromAParkedMenuWaitBackToTheTitle) {
     form->Player->ScnArchive = std::move(reader);
     form->StartGame("park");
     frame(10);
-    ASSERT_EQ(form->Player->State, ssPageWait);
+    ASSERT_EQ(form->Player->State, psPageWait);
     press(400, 300);
     frame(30);
-    ASSERT_EQ(form->Player->State, ssMenuWait);
+    ASSERT_EQ(form->Player->State, psMenuWait);
     ASSERT_TRUE(form->WinMenu->IsVisible());
 
     clickItem(*form->WinMenu, "MENU");
