@@ -149,7 +149,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const char* const kNames[] = {"sparse grain", "fine grain"};
     for (int kind = 0; kind < 2; ++kind) {
-        const std::string arg = "/" + std::to_string(kind);
+        // Built by appending: GCC 12 warns falsely on "literal" + temporary.
+        std::string arg = "/";
+        arg += std::to_string(kind);
         const double bc = reporter.time("LoadBC" + arg);
         const double jpeg = reporter.time("LoadJpeg" + arg);
         if (bc > 0 && jpeg > 0)

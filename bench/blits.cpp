@@ -197,66 +197,46 @@ pixman_image_t* wrap(TDIBUnit& u, pixman_format_code_t format) {
     return pixman_image_create_bits(format, u.Width, u.Height, reinterpret_cast<std::uint32_t*>(u.Bits), u.Stride);
 }
 
-void BM_PixmanOverA8R8G8B8(benchmark::State& state) {
-    Scene& s = scene();
-    pixman_image_t* src = wrap(*s.sprite, PIXMAN_a8r8g8b8);
-    pixman_image_t* dst = wrap(*s.work, PIXMAN_r8g8b8);
+// One full-frame OVER composite per iteration; with a half-transparent solid
+// mask when halfMask is set (the cross-fade's counterpart).
+void pixmanOver(benchmark::State& state, TDIBUnit& from, pixman_format_code_t fromFormat, TDIBUnit& onto,
+                pixman_format_code_t ontoFormat, bool halfMask) {
+    pixman_image_t* src = wrap(from, fromFormat);
+    pixman_image_t* dst = wrap(onto, ontoFormat);
+    const pixman_color_t half {0, 0, 0, 0x8080};
+    pixman_image_t* mask = halfMask ? pixman_image_create_solid_fill(&half) : nullptr;
     for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+        pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
         benchmark::ClobberMemory();
     }
+    if (mask != nullptr) pixman_image_unref(mask);
     pixman_image_unref(src);
     pixman_image_unref(dst);
     setBytes(state);
+}
+
+void BM_PixmanOverA8R8G8B8(benchmark::State& state) {
+    Scene& s = scene();
+    pixmanOver(state, *s.sprite, PIXMAN_a8r8g8b8, *s.work, PIXMAN_r8g8b8, false);
 }
 FRAME_BENCHMARK(BM_PixmanOverA8R8G8B8);
 
 // Onto a 32-bit destination, which pixman has its fast paths for.
 void BM_PixmanOverA8R8G8B8To32(benchmark::State& state) {
     Scene& s = scene();
-    pixman_image_t* src = wrap(*s.sprite, PIXMAN_a8r8g8b8);
-    pixman_image_t* dst = wrap(*s.work32, PIXMAN_x8r8g8b8);
-    for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
-        benchmark::ClobberMemory();
-    }
-    pixman_image_unref(src);
-    pixman_image_unref(dst);
-    setBytes(state);
+    pixmanOver(state, *s.sprite, PIXMAN_a8r8g8b8, *s.work32, PIXMAN_x8r8g8b8, false);
 }
 FRAME_BENCHMARK(BM_PixmanOverA8R8G8B8To32);
 
 void BM_PixmanOverSolidMask(benchmark::State& state) {
     Scene& s = scene();
-    pixman_image_t* src = wrap(*s.picture, PIXMAN_r8g8b8);
-    pixman_image_t* dst = wrap(*s.work, PIXMAN_r8g8b8);
-    const pixman_color_t half {0, 0, 0, 0x8080};
-    pixman_image_t* mask = pixman_image_create_solid_fill(&half);
-    for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
-        benchmark::ClobberMemory();
-    }
-    pixman_image_unref(mask);
-    pixman_image_unref(src);
-    pixman_image_unref(dst);
-    setBytes(state);
+    pixmanOver(state, *s.picture, PIXMAN_r8g8b8, *s.work, PIXMAN_r8g8b8, true);
 }
 FRAME_BENCHMARK(BM_PixmanOverSolidMask);
 
 void BM_PixmanOverSolidMaskTo32(benchmark::State& state) {
     Scene& s = scene();
-    pixman_image_t* src = wrap(*s.sprite, PIXMAN_x8r8g8b8);
-    pixman_image_t* dst = wrap(*s.work32, PIXMAN_x8r8g8b8);
-    const pixman_color_t half {0, 0, 0, 0x8080};
-    pixman_image_t* mask = pixman_image_create_solid_fill(&half);
-    for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
-        benchmark::ClobberMemory();
-    }
-    pixman_image_unref(mask);
-    pixman_image_unref(src);
-    pixman_image_unref(dst);
-    setBytes(state);
+    pixmanOver(state, *s.sprite, PIXMAN_x8r8g8b8, *s.work32, PIXMAN_x8r8g8b8, true);
 }
 FRAME_BENCHMARK(BM_PixmanOverSolidMaskTo32);
 #endif

@@ -152,7 +152,8 @@ public:
     }
 
     // Puts back what was saved from position from on. The two chunks reach back
-    // more than one code's writes from end(), and from lies within that reach.
+    // more than one block of codes writes from end(), and from lies within that
+    // reach.
     void restore(std::span<std::uint8_t> dst, std::size_t from) const {
         for (const Chunk& c : chunks_) {
             const std::size_t lo = std::max(from, c.start);
@@ -173,33 +174,47 @@ private:
 };
 
 // What the wide loop needs of a code byte, so that it need not branch on the
-// kind of code.
-struct CodeInfo {
-    std::uint32_t back = 0;    // the source's distance behind the output; 0 for literals
-    std::uint8_t count = 0;    // the count of the short forms and literals
-    std::uint8_t countAt = 0;  // where the count byte is, from the code byte; 0 without one
-    std::uint8_t pattern = 0;  // back when it is below 16, else 0
+// kind of code. A code fills its first two 16-byte blocks from its source: a
+// copy from back < 16 bytes repeats the source's first back bytes (a shuffle)
+// in a block that repeats itself every step bytes, so its second block is its
+// first again, read back from where it was just stored; any other code moves
+// its bytes as they are, 16 at a time.
+struct alignas(16) CodeInfo {
+    std::uint32_t back = 0;      // the source's distance behind the output; 0 for literals
+    std::uint8_t count = 0;      // the count of the short forms and literals
+    std::uint8_t countAt = 0;    // where the count byte is, from the code byte; 0 without one
+    std::uint8_t countMask = 0;  // all ones with a count byte
+    std::uint8_t shuffleAt = 0;  // 16 x back when back is below 16, else 0: the shuffle's bytes
+    std::uint8_t step = 16;      // where the second block goes
+    std::uint8_t secondAt = 16;  // where the second block is read, from the source
+    std::uint8_t moreAbove = 32;  // counts above this need further blocks
 };
+
+// Bytes of the code c and its operands.
+constexpr std::size_t codeLength(unsigned c) {
+    if ((c & 0xE0) == 0xE0) return (c & 0x1F) + 2;
+    if ((c & 0xE0) == 0xC0) return 3;
+    const unsigned allOnes = (c & 0xC0) == 0 ? 7 : 3;
+    return (c & allOnes) == allOnes ? 2 : 1;
+}
 
 struct CodeTable {
     std::array<CodeInfo, 256> info;
-    std::array<std::uint8_t, 256> length;  // bytes of the code and its operands
+    std::array<std::uint8_t, 256> length;  // codeLength
 };
 
 CodeTable codeTable(std::int32_t width) {
     CodeTable table {};
     for (unsigned c = 0; c < 256; ++c) {
         CodeInfo& e = table.info[c];
-        std::uint8_t& length = table.length[c];
+        table.length[c] = static_cast<std::uint8_t>(codeLength(c));
         if ((c & 0xE0) == 0xE0) {
             e.count = static_cast<std::uint8_t>((c & 0x1F) + 1);
-            length = static_cast<std::uint8_t>(1 + e.count);
             continue;
         }
         if ((c & 0xE0) == 0xC0) {
             e.back = (c & 0x1F) + 1;
             e.countAt = 2;
-            length = 3;
         } else {
             const bool near = (c & 0xC0) == 0;
             const unsigned field = near ? c & 7 : c & 3;
@@ -213,89 +228,197 @@ CodeTable codeTable(std::int32_t width) {
             }
             e.count = field == allOnes ? 0 : static_cast<std::uint8_t>(field + 2);
             e.countAt = field == allOnes ? 1 : 0;
-            length = field == allOnes ? 2 : 1;
         }
-        e.pattern = e.back < 16 ? static_cast<std::uint8_t>(e.back) : 0;
+        e.countMask = e.countAt != 0 ? 0xFF : 0;
+        if (e.back < 16) {
+            e.shuffleAt = static_cast<std::uint8_t>(16 * e.back);
+            e.step = static_cast<std::uint8_t>(16 - 16 % e.back);
+            e.secondAt = static_cast<std::uint8_t>(e.back);
+            e.moreAbove = static_cast<std::uint8_t>(2 * e.step);
+        }
     }
     return table;
 }
 
-// How a code fills its first 16-byte blocks from the block at its source: a
-// copy from d < 16 bytes back repeats the source's first d bytes (the shuffle)
-// in a block that repeats itself every step bytes; any other code moves its
-// bytes as they are, 16 at a time (entry 0).
-struct Pattern {
-    alignas(16) std::array<std::uint8_t, 16> shuffle;
-    alignas(16) std::array<std::uint8_t, 16> second;  // all ones: the second block is the first again
-    std::size_t step;
-};
-
-constexpr std::array<Pattern, 16> makePatterns() {
-    std::array<Pattern, 16> patterns {};
-    for (std::size_t d = 0; d < 16; ++d) {
-        for (std::size_t i = 0; i < 16; ++i) {
-            patterns[d].shuffle[i] = static_cast<std::uint8_t>(d == 0 ? i : i % d);
-            patterns[d].second[i] = d == 0 ? 0 : 0xFF;
-        }
-        patterns[d].step = d == 0 ? 16 : 16 - 16 % d;
-    }
-    return patterns;
+// The shuffles of CodeInfo::shuffleAt, 16 bytes each: the one for back d
+// repeats the first d bytes; the first leaves the bytes as they are.
+constexpr std::array<std::uint8_t, 256> makeShuffles() {
+    std::array<std::uint8_t, 256> shuffles {};
+    for (std::size_t d = 0; d < 16; ++d)
+        for (std::size_t i = 0; i < 16; ++i) shuffles[16 * d + i] = static_cast<std::uint8_t>(d == 0 ? i : i % d);
+    return shuffles;
 }
 
-constexpr std::array<Pattern, 16> kPatterns = makePatterns();
+alignas(16) constexpr std::array<std::uint8_t, 256> kShuffles = makeShuffles();
 
 inline __m128i load16(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline void store16(std::uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+// Carries out the code e found at code, which moves count bytes, writing from d
+// on. The caller has made sure its operands, its source and up to kMaxWrite bytes
+// from d lie inside src and dst.
+__attribute__((target("ssse3"))) inline void wideCode(const CodeInfo& e, const std::uint8_t* code, std::size_t count,
+                                                       std::uint8_t* d) {
+    // A literal's bytes follow its code byte.
+    const std::uint8_t* from = e.back == 0 ? code + 1 : d - e.back;
+    const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(kShuffles.data() + e.shuffleAt));
+    const __m128i first = _mm_shuffle_epi8(load16(from), shuffle);
+    store16(d, first);
+    // Read after the store: a source 16 to 31 bytes back reaches into it, and
+    // a repeating pattern reads its first block back.
+    store16(d + e.step, load16(from + e.secondAt));
+    if (count > e.moreAbove) {
+        if (e.shuffleAt != 0) {
+            for (std::size_t k = e.moreAbove; k < count; k += e.step) store16(d + k, first);
+        } else {
+            // From 16 or more back: each block reads only bytes already final.
+            for (std::size_t i = 32; i < count; i += 16) store16(d + i, load16(from + i));
+        }
+    }
+}
+
+// The count of the code e found at code.
+inline std::size_t countOf(const CodeInfo& e, const std::uint8_t* code) {
+    // Masks, not selections, so that the compiler makes no branch of them.
+    return e.count | (code[e.countAt] & e.countMask);
+}
+
+// The wide loops' limits for one stream.
+struct WideRun {
+    CodeTable table;
+    std::size_t inEnd;    // the last code position whose reads stay inside src
+    std::size_t posEnd;   // where the output is complete
+    std::size_t maxBack;  // the farthest back a code reads: two rows and 8 columns, or a far copy
+};
+
+// Makes sure the saved chunks reach reach bytes past pos, telling onFinal
+// what the decode has left behind; false when dst has no room for them.
+inline bool roomAhead(const WideRun& run, std::span<std::uint8_t> dst, SavedAhead& saved, std::size_t pos,
+                      std::size_t reach, const FinalBytes& onFinal) {
+    if (pos + reach <= saved.end()) return true;
+    if (!saved.advance(dst) || pos + reach > saved.end()) return false;
+    if (onFinal && pos > run.maxBack) onFinal(pos - run.maxBack);
+    return true;
+}
+
+// One code a step, up to output position stop; each step checks that the code's
+// source lies inside the output.
+__attribute__((target("ssse3"))) void singleCodes(const WideRun& run, Decode& s, SavedAhead& saved,
+                                                  std::size_t stop, const FinalBytes& onFinal) {
+    const std::uint8_t* src = s.src.data();
+    std::size_t pos = s.pos;
+    std::size_t in = s.in;
+    while (pos < stop && in <= run.inEnd) {
+        if (!roomAhead(run, s.dst, saved, pos, kMaxWrite, onFinal)) break;
+        const std::uint8_t c = src[in];
+        const CodeInfo& e = run.table.info[c];
+        if (e.back > pos) break;  // before the output's start: damaged
+        const std::size_t count = countOf(e, src + in);
+        wideCode(e, src + in, count, s.dst.data() + pos);
+        pos += count;
+        in += run.table.length[c];
+    }
+    s.pos = pos;
+    s.in = in;
+}
+
+constexpr std::size_t kLengthWindow = 4096;
+
+// What the block loop needs of the code that would begin at each byte of a
+// window of the stream, found 16 bytes at a time.
+struct CodeWindow {
+    alignas(16) std::array<std::uint8_t, kLengthWindow> lengths;  // codeLength
+    alignas(16) std::array<std::uint8_t, kLengthWindow> counts;   // the bytes it moves
+};
+
+// Fills the window from n bytes of the stream. The counts are found for the
+// first n - 17 bytes at least; the rest are left 0. The block loop starts no
+// code there: its last code of a block begins kMaxRead bytes or more before
+// the window's end.
+static_assert(kMaxRead >= 18);
+__attribute__((target("ssse3"))) void fillWindow(const std::uint8_t* bytes, std::size_t n, CodeWindow& w) {
+    const auto bytes16 = [](int v) { return _mm_set1_epi8(static_cast<char>(v)); };
+    const auto select = [](__m128i mask, __m128i yes, __m128i no) {
+        return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+    };
+    std::size_t i = 0;
+    for (; i + 18 <= n; i += 16) {
+        const __m128i c = load16(bytes + i);
+        const __m128i literal = _mm_cmpeq_epi8(_mm_max_epu8(c, bytes16(0xE0)), c);
+        const __m128i literalOrFar = _mm_cmpeq_epi8(_mm_max_epu8(c, bytes16(0xC0)), c);
+        const __m128i near = _mm_cmpeq_epi8(_mm_min_epu8(c, bytes16(0x3F)), c);
+        // The short count field, 7 or 3, is all ones when a count byte follows.
+        const __m128i field = _mm_or_si128(bytes16(3), _mm_and_si128(near, bytes16(4)));
+        const __m128i shortCount = _mm_and_si128(c, field);
+        const __m128i countByte = _mm_cmpeq_epi8(shortCount, field);
+        const __m128i literalCount = _mm_add_epi8(_mm_and_si128(c, bytes16(0x1F)), bytes16(1));
+        const __m128i copyLength = _mm_sub_epi8(bytes16(1), countByte);
+        const __m128i longerLength = select(literal, _mm_add_epi8(literalCount, bytes16(1)), bytes16(3));
+        store16(w.lengths.data() + i, select(literalOrFar, longerLength, copyLength));
+        const __m128i copyCount = select(countByte, load16(bytes + i + 1), _mm_add_epi8(shortCount, bytes16(2)));
+        const __m128i longerCount = select(literal, literalCount, load16(bytes + i + 2));
+        store16(w.counts.data() + i, select(literalOrFar, longerCount, copyCount));
+    }
+    for (; i < n; ++i) {
+        w.lengths[i] = static_cast<std::uint8_t>(codeLength(bytes[i]));
+        w.counts[i] = 0;
+    }
+}
+
+// Codes in blocks of kBlockCodes, once every source lies inside the output,
+// each block checked once: its codes' reads stay inside src, its writes inside
+// the saved chunks, and none of its codes can complete the output. The next
+// code's place waits on one load: the lengths of the codes that would begin at
+// each byte are found ahead, a window of the stream at a time.
+constexpr std::size_t kBlockCodes = 8;
+
+__attribute__((target("ssse3"))) void codeBlocks(const WideRun& run, Decode& s, SavedAhead& saved,
+                                                 const FinalBytes& onFinal) {
+    constexpr std::size_t kBlockCount = kBlockCodes * 255;
+    constexpr std::size_t kBlockRead = kBlockCodes * kMaxRead;
+    constexpr std::size_t kBlockWrite = (kBlockCodes - 1) * 255 + kMaxWrite;
+    if (s.pos < run.maxBack || run.posEnd < kBlockCount || s.src.size() < kBlockRead) return;
+    const std::size_t stop = run.posEnd - kBlockCount;
+    const std::size_t inEnd = s.src.size() - kBlockRead;
+    const std::uint8_t* src = s.src.data();
+    std::uint8_t* dst = s.dst.data();
+    CodeWindow codes;
+    std::size_t windowStart = s.in;
+    std::size_t windowEnd = s.in;
+    std::size_t pos = s.pos;
+    std::size_t at = 0;  // the next code, from windowStart
+    while (pos <= stop && windowStart + at <= inEnd) {
+        if (!roomAhead(run, s.dst, saved, pos, kBlockWrite, onFinal)) break;
+        if (windowStart + at + kBlockRead > windowEnd) {
+            windowStart += at;
+            at = 0;
+            windowEnd = std::min(s.src.size(), windowStart + kLengthWindow);
+            fillWindow(src + windowStart, windowEnd - windowStart, codes);
+        }
+        const std::uint8_t* window = src + windowStart;
+        for (std::size_t k = 0; k < kBlockCodes; ++k) {
+            const std::size_t count = codes.counts[at];
+            wideCode(run.table.info[window[at]], window + at, count, dst + pos);
+            pos += count;
+            at += codes.lengths[at];
+        }
+    }
+    s.pos = pos;
+    s.in = windowStart + at;
+}
 
 // Runs the codes while each one's reads and writes stay inside src and dst, its
 // source lies inside the output, and the saved chunks reach its writes; stops
 // before the first code where any of that fails, for the bytewise loop.
 // Needs rows of at least 8 bytes, so that no source lies at or after the output.
-__attribute__((target("ssse3"))) void decodeWide(Decode& s, SavedAhead& saved, const FinalBytes& onFinal) {
+void decodeWide(Decode& s, SavedAhead& saved, const FinalBytes& onFinal) {
     if (s.src.size() < kMaxRead) return;
-    const CodeTable table = codeTable(s.width);
-    const std::uint8_t* src = s.src.data();
-    std::uint8_t* dst = s.dst.data();
-    const std::size_t inEnd = s.src.size() - kMaxRead;
     const std::size_t posEnd = static_cast<std::size_t>(std::min<std::int64_t>(s.total, s.dst.size()));
-    // The farthest back a code reads: two rows and 8 columns, or a far copy.
-    const std::size_t maxBack = std::max<std::size_t>(32, 2 * static_cast<std::size_t>(s.width) + 8);
-    std::size_t pos = s.pos;
-    std::size_t in = s.in;
-    while (pos < posEnd && in <= inEnd) {
-        if (pos + kMaxWrite > saved.end()) {
-            if (!saved.advance(s.dst) || pos + kMaxWrite > saved.end()) break;
-            if (onFinal && pos > maxBack) onFinal(pos - maxBack);
-        }
-        const std::uint8_t c = src[in];
-        const CodeInfo e = table.info[c];
-        const std::size_t countByte = src[in + e.countAt];
-        const std::size_t count = e.countAt ? countByte : e.count;
-        if (e.back > pos) break;  // before the output's start: damaged
-        std::uint8_t* d = dst + pos;
-        // A literal's bytes follow its code byte.
-        const std::uint8_t* from = e.back == 0 ? src + in + 1 : d - e.back;
-        const Pattern& p = kPatterns[e.pattern];
-        const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(p.shuffle.data()));
-        const __m128i second = _mm_load_si128(reinterpret_cast<const __m128i*>(p.second.data()));
-        const __m128i first = _mm_shuffle_epi8(load16(from), shuffle);
-        store16(d, first);
-        // Read after the store: a source 16 to 31 bytes back reaches into it.
-        const __m128i next = load16(from + 16);
-        store16(d + p.step, _mm_or_si128(_mm_and_si128(second, first), _mm_andnot_si128(second, next)));
-        if (count > 2 * p.step) {
-            if (e.pattern != 0) {
-                for (std::size_t k = 2 * p.step; k < count; k += p.step) store16(d + k, first);
-            } else {
-                // From 16 or more back: each block reads only bytes already final.
-                for (std::size_t i = 32; i < count; i += 16) store16(d + i, load16(from + i));
-            }
-        }
-        in += table.length[c];
-        pos += count;
-    }
-    s.pos = pos;
-    s.in = in;
+    const WideRun run {codeTable(s.width), s.src.size() - kMaxRead, posEnd,
+                       std::max<std::size_t>(32, 2 * static_cast<std::size_t>(s.width) + 8)};
+    singleCodes(run, s, saved, std::min(run.posEnd, run.maxBack), onFinal);
+    codeBlocks(run, s, saved, onFinal);
+    singleCodes(run, s, saved, run.posEnd, onFinal);
 }
 
 #endif

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "platform/forks.h"
 #include "platform/text.h"
 
 namespace plat {
@@ -30,33 +31,47 @@ bool headless() {
     return driver != nullptr && SDL_strcasecmp(driver, "dummy") == 0;
 }
 
+// SDL shows a box from a child it forks: a box left up when the program is
+// killed goes with it.
+void prepareBoxChild() { endForkedChildrenWithProgram(); }
+
+// The system's message box with an OK button and the given caption.
+void showSystemMessage(std::string_view caption, std::string_view text) {
+    if (headless()) return;
+    prepareBoxChild();
+    const std::string title = toUtf8OrRaw(caption);
+    const std::string body = toUtf8OrRaw(text);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), body.c_str(), nullptr);
+    dropQueuedPresses();
+}
+
+// The system's question box with OK and Cancel.
+Answer askSystemOkCancel(std::string_view caption, std::string_view text) {
+    if (headless()) return Answer::Cancel;
+    prepareBoxChild();
+    const std::string title = toUtf8OrRaw(caption);
+    const std::string body = toUtf8OrRaw(text);
+    const SDL_MessageBoxButtonData buttons[] = {
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "OK"},
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Cancel"},
+    };
+    SDL_MessageBoxData box {};
+    box.flags = SDL_MESSAGEBOX_INFORMATION;
+    box.title = title.c_str();
+    box.message = body.c_str();
+    box.numbuttons = 2;
+    box.buttons = buttons;
+    int pressed = 0;
+    const bool shown = SDL_ShowMessageBox(&box, &pressed) == 0;
+    dropQueuedPresses();
+    return shown && pressed == 1 ? Answer::Ok : Answer::Cancel;
+}
+
 class SdlDialogs : public Dialogs {
 public:
-    void showMessage(std::string_view text) override {
-        if (headless()) return;
-        const std::string body = toUtf8OrRaw(text);
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "", body.c_str(), nullptr);
-        dropQueuedPresses();
-    }
-
+    void showMessage(std::string_view text) override { showSystemMessage("", text); }
     Answer askOkCancel(std::string_view title, std::string_view text) override {
-        if (headless()) return Answer::Cancel;
-        const std::string caption = toUtf8OrRaw(title);
-        const std::string body = toUtf8OrRaw(text);
-        const SDL_MessageBoxButtonData buttons[] = {
-            {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "OK"},
-            {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Cancel"},
-        };
-        SDL_MessageBoxData box {};
-        box.flags = SDL_MESSAGEBOX_INFORMATION;
-        box.title = caption.c_str();
-        box.message = body.c_str();
-        box.numbuttons = 2;
-        box.buttons = buttons;
-        int pressed = 0;
-        const bool shown = SDL_ShowMessageBox(&box, &pressed) == 0;
-        dropQueuedPresses();
-        return shown && pressed == 1 ? Answer::Ok : Answer::Cancel;
+        return askSystemOkCancel(title, text);
     }
 };
 
@@ -74,6 +89,19 @@ Dialogs& dialogs() { return currentSink ? *currentSink : sdlDialogs(); }
 ScopedDialogs::ScopedDialogs(Dialogs& sink) : previous_(currentSink) { currentSink = &sink; }
 
 ScopedDialogs::~ScopedDialogs() { currentSink = previous_; }
+
+void ProgramDialogs::showMessage(std::string_view text) {
+    if (BeforeBox) BeforeBox();
+    showSystemMessage(appTitle_, text);
+    if (AfterBox) AfterBox();
+}
+
+Answer ProgramDialogs::askOkCancel(std::string_view title, std::string_view text) {
+    if (BeforeBox) BeforeBox();
+    const Answer answer = askSystemOkCancel(title, text);
+    if (AfterBox) AfterBox();
+    return answer;
+}
 
 Answer RecordingDialogs::askOkCancel(std::string_view title, std::string_view text) {
     questions.push_back(std::string(title) + "|" + std::string(text));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,23 @@ public:
 
 private:
     Dialogs* previous_;
+};
+
+// The system's boxes as a program shows them: a plain message carries the
+// application's title as its caption. BeforeBox runs before each box is
+// shown and AfterBox once it has closed (the program's window repaints what
+// the box covered and keeps the box's focus changes to itself).
+class ProgramDialogs final : public Dialogs {
+public:
+    explicit ProgramDialogs(std::string_view appTitle) : appTitle_(appTitle) {}
+    void showMessage(std::string_view text) override;
+    Answer askOkCancel(std::string_view title, std::string_view text) override;
+
+    std::function<void()> BeforeBox;
+    std::function<void()> AfterBox;
+
+private:
+    std::string appTitle_;
 };
 
 // Records every message; answers questions from a queue (Ok when it is empty).

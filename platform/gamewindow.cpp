@@ -8,7 +8,7 @@ void RecordingGameWindow::present(const DibView& image, int x, int y, int w, int
 
 bool RecordingGameWindow::setFullScreen(bool on) {
     calls.push_back(on ? "fullscreen on" : "fullscreen off");
-    if (on && !fullScreenPossible) return false;
+    if (on && (!fullScreenPossible || switchRefused)) return false;
     fullScreen = on;
     return true;
 }

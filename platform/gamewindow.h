@@ -17,6 +17,7 @@ public:
     DisplaySize desktopSize() override { return desktop; }
     bool canFullScreen() override { return fullScreenPossible; }
     bool setFullScreen(bool on) override;
+    bool showsFullScreen() override { return fullScreen; }
     void centre() override { calls.push_back("centre"); }
     void setCursor(CursorShape shape) override;
     void* nativeHandle() override { return this; }
@@ -24,6 +25,8 @@ public:
     RecordingScreen screen;
     DisplaySize desktop {1024, 768};
     bool fullScreenPossible = true;
+    // The display says it can, the switch then fails.
+    bool switchRefused = false;
     bool fullScreen = false;
     // "fullscreen on", "fullscreen off", "centre", "cursor busy" ...; presents are
     // kept in screen.areas.

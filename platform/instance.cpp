@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/forks.h"
+
 namespace plat {
 
 std::string runtimeDirectory() {
@@ -31,6 +33,10 @@ InstanceLock::InstanceLock(std::string_view name, std::string dir) {
     path_ = dir + "/" + std::string(name) + ".lock";
     fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd_ < 0) return;
+    // A forked child (a message box's) gets a copy of the descriptor, and
+    // the lock belongs to the open file that the copy shares: the child
+    // closes its copy, so the lock ends with this process alone.
+    closeInForkedChildren(fd_);
     int rc;
     do {
         rc = ::flock(fd_, LOCK_EX | LOCK_NB);
@@ -43,7 +49,9 @@ InstanceLock::InstanceLock(std::string_view name, std::string dir) {
 }
 
 InstanceLock::~InstanceLock() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ < 0) return;
+    keepInForkedChildren(fd_);
+    ::close(fd_);
 }
 
 }  // namespace plat

@@ -1,6 +1,7 @@
 // One running copy per user: an exclusive lock on a file in the user's
 // runtime directory, held for the lock object's life. The lock goes with the
-// process, so a crashed copy never blocks the next start.
+// process (forked children close their copy of it), so a crashed or killed
+// copy never blocks the next start.
 #pragma once
 
 #include <string>

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/text.h"
+#include "platform/windowmanager.h"
 
 namespace plat {
 
@@ -29,6 +30,11 @@ ClipArea clipArea(const DibView& image, int screenWidth, int screenHeight, int x
     const int bottom = std::min({y + h, image.height, screenHeight});
     if (image.bits == nullptr || right <= left || bottom <= top) return {left, top, 0, 0};
     return {left, top, right - left, bottom - top};
+}
+
+bool focusChange(const SDL_Event& e) {
+    return e.type == SDL_WINDOWEVENT &&
+           (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_FOCUS_LOST);
 }
 
 const std::uint8_t* imageRow(const DibView& image, int y) {
@@ -73,6 +79,11 @@ struct Window::Impl {
     SDL_Cursor* arrowCursor = nullptr;
     SDL_Cursor* busyCursor = nullptr;
     Window::RowExpander expandRow = expandRowWordwise;
+    // Focus changes reported before this tick come from a box of our own.
+    std::uint32_t ownBoxFocusUntil = 0;
+    // The modifiers as of the last key event handed out, for the events
+    // that carry none of their own.
+    std::uint16_t keyMods = KMOD_NONE;
 
     ~Impl() {
         if (arrowCursor != nullptr) SDL_FreeCursor(arrowCursor);
@@ -82,6 +93,9 @@ struct Window::Impl {
         if (window != nullptr) SDL_DestroyWindow(window);
         if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
+
+    // A focus change that a box of our own caused.
+    bool fromOwnBox(const SDL_Event& e) const;
 
     void draw() {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
@@ -153,17 +167,17 @@ void Window::setRowExpander(RowExpander expander) { impl_->expandRow = expander;
 namespace {
 
 // Focus changes the switch itself caused are not the user's: they are dropped.
-int keepAllButFocus(void*, SDL_Event* e) {
-    return e->type == SDL_WINDOWEVENT &&
-                   (e->window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e->window.event == SDL_WINDOWEVENT_FOCUS_LOST)
-               ? 0
-               : 1;
-}
+int keepAllButFocus(void*, SDL_Event* e) { return focusChange(*e) ? 0 : 1; }
 
 }  // namespace
 
 bool Window::setFullScreen(bool on) {
     const int rc = SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // Back in the window, its size is set again whatever became of the full
+    // screen: where no window manager made it, the window kept its size
+    // while the renderer took the desktop's, scaling and cropping the
+    // picture and the pointer.
+    if (!on) SDL_SetWindowSize(impl_->window, impl_->width, impl_->height);
     SDL_PumpEvents();
     SDL_FilterEvents(keepAllButFocus, nullptr);
     if (rc != 0) return false;
@@ -185,10 +199,11 @@ DisplaySize Window::desktopSize() {
 }
 
 bool Window::canFullScreen() {
-    // Full screen keeps the desktop's mode, so it is there whenever the
-    // desktop's mode can be read.
+    // Full screen keeps the desktop's mode, so it needs the desktop's mode
+    // and, on X, a window manager to make the window cover it.
     const DisplaySize size = desktopSize();
-    return size.width > 0 && size.height > 0;
+    if (size.width <= 0 || size.height <= 0) return false;
+    return windowManagerAllowsFullScreen(impl_->window);
 }
 
 void Window::centre() { SDL_SetWindowPosition(impl_->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED); }
@@ -212,6 +227,44 @@ void Window::setCursor(CursorShape shape) {
 void* Window::nativeHandle() { return impl_->window; }
 
 void Window::show() { SDL_ShowWindow(impl_->window); }
+
+namespace {
+
+// How long after a box of our own its focus changes may still come: SDL
+// reports a focus change a while after the X server's.
+constexpr std::uint32_t kOwnBoxFocusMs = 600;
+// How long a closed box's window may take to go from the screen.
+constexpr std::uint32_t kBoxGoneMs = 100;
+
+bool exposureQueued() {
+    SDL_PumpEvents();
+    SDL_Event events[64];
+    const int count = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    for (int i = 0; i < count; ++i)
+        if (events[i].window.event == SDL_WINDOWEVENT_EXPOSED) return true;
+    return false;
+}
+
+}  // namespace
+
+void Window::beforeOwnBox() {
+    impl_->ownBoxFocusUntil = SDL_GetTicks() + kOwnBoxFocusMs;
+    impl_->draw();
+    SDL_RenderPresent(impl_->renderer);
+}
+
+void Window::afterOwnBox() {
+    impl_->ownBoxFocusUntil = SDL_GetTicks() + kOwnBoxFocusMs;
+    // The box is another program's window on the X server: the picture is
+    // shown again once it has gone, which the exposure of what it covered
+    // tells (a box beside the window exposes nothing, hence the limit).
+    if ((SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_SHOWN) != 0) {
+        const std::uint32_t end = SDL_GetTicks() + kBoxGoneMs;
+        while (!exposureQueued() && static_cast<std::int32_t>(end - SDL_GetTicks()) > 0) SDL_Delay(5);
+    }
+    impl_->draw();
+    SDL_RenderPresent(impl_->renderer);
+}
 
 std::vector<std::uint8_t> Window::readPixels() {
     // Read only while the picture is shown at its own size: a scaled full
@@ -276,12 +329,16 @@ MouseButton buttonFromSdl(std::uint8_t b) {
 namespace {
 
 // The game's form of an SDL event; nullopt for events the game has no use for.
-std::optional<InputEvent> translateEvent(const SDL_Event& e, SDL_Renderer* renderer, int width, int height) {
+// Modifiers come from the event: a key event carries the state it was made
+// in, which keyMods keeps for the pointer's events. The state at poll time
+// may already be that of later keys (a quick Alt+Enter is over by then).
+std::optional<InputEvent> translateEvent(const SDL_Event& e, SDL_Renderer* renderer, int width, int height,
+                                         std::uint16_t& keyMods) {
     InputEvent out;
-    const SDL_Keymod mods = SDL_GetModState();
-    out.shift = (mods & KMOD_SHIFT) != 0;
-    out.ctrl = (mods & KMOD_CTRL) != 0;
-    out.alt = (mods & KMOD_ALT) != 0;
+    if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) keyMods = e.key.keysym.mod;
+    out.shift = (keyMods & KMOD_SHIFT) != 0;
+    out.ctrl = (keyMods & KMOD_CTRL) != 0;
+    out.alt = (keyMods & KMOD_ALT) != 0;
     // The renderer has already mapped pointer positions to the logical
     // size; the letterbox bars of full screen clamp to the edges.
     auto place = [&](int x, int y) {
@@ -331,18 +388,23 @@ std::optional<InputEvent> translateEvent(const SDL_Event& e, SDL_Renderer* rende
 
 }  // namespace
 
+bool Window::Impl::fromOwnBox(const SDL_Event& e) const {
+    return focusChange(e) && static_cast<std::int32_t>(ownBoxFocusUntil - SDL_GetTicks()) > 0;
+}
+
 std::optional<InputEvent> Window::pollEvent() {
     SDL_Event e;
     while (SDL_PollEvent(&e) != 0) {
-        if (auto out = translateEvent(e, impl_->renderer, impl_->width, impl_->height)) return out;
+        if (impl_->fromOwnBox(e)) continue;
+        if (auto out = translateEvent(e, impl_->renderer, impl_->width, impl_->height, impl_->keyMods)) return out;
     }
     return std::nullopt;
 }
 
 std::optional<InputEvent> Window::waitEvent(int timeoutMs) {
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, timeoutMs) == 0) return std::nullopt;
-    return translateEvent(e, impl_->renderer, impl_->width, impl_->height);
+    if (SDL_WaitEventTimeout(&e, timeoutMs) == 0 || impl_->fromOwnBox(e)) return std::nullopt;
+    return translateEvent(e, impl_->renderer, impl_->width, impl_->height, impl_->keyMods);
 }
 
 }  // namespace plat

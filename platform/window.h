@@ -71,6 +71,8 @@ public:
     // Switches between full screen and a bordered window; returns once the
     // switch is done. False when the system refused.
     virtual bool setFullScreen(bool on) = 0;
+    // True while the window is shown full screen.
+    virtual bool showsFullScreen() = 0;
     // Places the bordered window in the middle of the desktop.
     virtual void centre() = 0;
     virtual void setCursor(CursorShape shape) = 0;
@@ -124,14 +126,24 @@ public:
 
     // Full screen uses the desktop's mode and shows the picture scaled and
     // letterboxed; pointer positions stay in the picture's coordinates.
+    // Leaving it always gives back the window at its own size, the picture
+    // and the pointer unscaled.
     bool setFullScreen(bool on) override;
     bool fullScreen() const;
+    bool showsFullScreen() override { return fullScreen(); }
     DisplaySize desktopSize() override;
     bool canFullScreen() override;
     void centre() override;
     void setCursor(CursorShape shape) override;
     void* nativeHandle() override;
     void show();
+
+    // A box of the program's own is about to open, or has just closed: the
+    // window shows its picture again over what a box left on it, and the
+    // focus that the box takes and gives back is not reported as the
+    // window's (it is no other application's).
+    void beforeOwnBox();
+    void afterOwnBox();
 
     // The next waiting input event, translated; nullopt when none is waiting.
     std::optional<InputEvent> pollEvent();

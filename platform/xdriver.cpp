@@ -10,6 +10,29 @@
 
 namespace plat {
 
+namespace {
+
+int ignoreError(Display*, XErrorEvent*) { return 0; }
+
+// While it lives, errors of the connection are ignored: a window listed a
+// moment ago may have gone (a closed box) before it is read.
+class ErrorsIgnored {
+public:
+    explicit ErrorsIgnored(Display* d) : display_(d), previous_(XSetErrorHandler(ignoreError)) {}
+    ~ErrorsIgnored() {
+        XSync(display_, False);
+        XSetErrorHandler(previous_);
+    }
+    ErrorsIgnored(const ErrorsIgnored&) = delete;
+    ErrorsIgnored& operator=(const ErrorsIgnored&) = delete;
+
+private:
+    Display* display_;
+    XErrorHandler previous_;
+};
+
+}  // namespace
+
 struct XDriver::Impl {
     Display* display = nullptr;
     ~Impl() {
@@ -51,6 +74,11 @@ struct XDriver::Impl {
         return out;
     }
     void flush() { XSync(display, False); }
+    // The key code of a keysym name; 0 when the keyboard has none.
+    KeyCode keyCode(std::string_view keysymName) {
+        const std::string name(keysymName);
+        return XKeysymToKeycode(display, XStringToKeysym(name.c_str()));
+    }
 };
 
 XDriver::XDriver(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -66,12 +94,14 @@ std::unique_ptr<XDriver> XDriver::connect() {
 }
 
 std::vector<std::string> XDriver::titles() {
+    const ErrorsIgnored ignored(impl_->display);
     std::vector<std::string> out;
     for (const Window w : impl_->viewableTopLevel()) out.push_back(impl_->title(w));
     return out;
 }
 
 std::vector<XDriver::WindowId> XDriver::windowsTitled(std::string_view wanted) {
+    const ErrorsIgnored ignored(impl_->display);
     std::vector<WindowId> found;
     for (const Window w : impl_->viewableTopLevel())
         if (impl_->title(w) == wanted) found.push_back(w);
@@ -80,6 +110,7 @@ std::vector<XDriver::WindowId> XDriver::windowsTitled(std::string_view wanted) {
 
 std::optional<XDriver::Geometry> XDriver::geometry(WindowId window) {
     Display* d = impl_->display;
+    const ErrorsIgnored ignored(d);
     XWindowAttributes a {};
     if (!XGetWindowAttributes(d, window, &a)) return std::nullopt;
     int x = 0, y = 0;
@@ -90,6 +121,7 @@ std::optional<XDriver::Geometry> XDriver::geometry(WindowId window) {
 
 std::vector<std::uint8_t> XDriver::capture(WindowId window, int& width, int& height) {
     width = height = 0;
+    const ErrorsIgnored ignored(impl_->display);
     const auto g = geometry(window);
     if (!g) return {};
     XImage* image = XGetImage(impl_->display, window, 0, 0, static_cast<unsigned>(g->width),
@@ -116,6 +148,7 @@ void XDriver::movePointer(int x, int y) {
 }
 
 void XDriver::focus(WindowId window) {
+    const ErrorsIgnored ignored(impl_->display);
     XSetInputFocus(impl_->display, window, RevertToPointerRoot, CurrentTime);
     impl_->flush();
 }
@@ -126,12 +159,30 @@ void XDriver::click(int button) {
     impl_->flush();
 }
 
-void XDriver::tapKey(std::string_view keysymName) {
-    const std::string name(keysymName);
-    const KeySym sym = XStringToKeysym(name.c_str());
-    const KeyCode code = XKeysymToKeycode(impl_->display, sym);
+void XDriver::tapKey(std::string_view keysymName) { tapChord({keysymName}); }
+
+void XDriver::tapChord(std::initializer_list<std::string_view> keysymNames) {
+    std::vector<KeyCode> codes;
+    for (const std::string_view keysymName : keysymNames) {
+        const KeyCode code = impl_->keyCode(keysymName);
+        if (code == 0) return;
+        codes.push_back(code);
+    }
+    for (const KeyCode code : codes) XTestFakeKeyEvent(impl_->display, code, True, CurrentTime);
+    for (auto it = codes.rbegin(); it != codes.rend(); ++it) XTestFakeKeyEvent(impl_->display, *it, False, CurrentTime);
+    impl_->flush();
+}
+
+void XDriver::pressKey(std::string_view keysymName) {
+    const KeyCode code = impl_->keyCode(keysymName);
     if (code == 0) return;
     XTestFakeKeyEvent(impl_->display, code, True, CurrentTime);
+    impl_->flush();
+}
+
+void XDriver::releaseKey(std::string_view keysymName) {
+    const KeyCode code = impl_->keyCode(keysymName);
+    if (code == 0) return;
     XTestFakeKeyEvent(impl_->display, code, False, CurrentTime);
     impl_->flush();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +42,12 @@ public:
     void focus(WindowId window);
     void click(int button);
     void tapKey(std::string_view keysymName);
+    // A key held down ("Alt_L"), and let go.
+    void pressKey(std::string_view keysymName);
+    void releaseKey(std::string_view keysymName);
+    // Keys pressed in order and released in reverse, sent at once: a chord
+    // such as Alt+Enter whose four events are all over within a moment.
+    void tapChord(std::initializer_list<std::string_view> keysymNames);
     // The window manager's close request (the title bar's close box).
     void requestClose(WindowId window);
 

@@ -37,6 +37,7 @@
 #include "graphics/geometry.h"
 #include "graphics/rowgather.h"
 #include "platform/window.h"
+#include "player/markup.h"
 #include "player/scnrecords.h"
 #include "player/tx0header.h"
 
@@ -647,14 +648,24 @@ public:
     char WipeMode = 0;
 
     // ===== Fields: transitions ==============================================
+    // The running value of every transition, of the default cross-fade and of
+    // the '.' 25 fade (which runs the current family's step on it): a blend
+    // level, zoom factor in 256ths, rule threshold, slide offset or frame count.
     int FxStart = 0;
     int FxTarget = 0;
     int FxStep = 0;
     int FxValue = 0;
-    int FxValue2 = 0;
-    int FxStep2 = 0;
-    int FxFrames = 0;
-    int FxBlendType = 0;
+    int FxBlendType = 0;  // the default cross-fade's blend type; bit 0: it advances FxValue
+    // A second value that a family runs beside FxValue, and its step per
+    // frame; each family keeps its own after the effect ('.' 25 runs on it).
+    struct TFxRun {
+        int Value = 0;
+        int Step = 0;
+    };
+    TFxRun ZoomBlendLevel;   // the zoomed new picture's blend over the old
+    TFxRun SlideBlendLevel;  // the new picture's blend over the sliding old one
+    TFxRun WaveAmplitude;    // the rows' shift, in 4096ths of the wave table
+    TFxRun MosaicBlock;      // the block size of the mosaics
     int TopPlane = 0;
     std::array<std::int32_t, 256> FxTable {};
     std::vector<std::uint8_t> ZoomRow;  // one scaled row of the zoomed top picture
@@ -740,9 +751,18 @@ private:
     std::string framedSpeaker(std::string_view name) const;
 
     // ===== Helpers: typing ==================================================
-    struct TextReader;
-    bool typeRubyGroup(tagTXTLAYOUT* layout, TextReader& in, bool link, int& typed, int limit);
-    bool drawRubyGroupNow(tagTXTLAYOUT* layout, TextReader& in, bool link);
+    bool typingStepDue();
+    bool typeElement(tagTXTLAYOUT* layout, markup::Reader& in, const markup::Element& element, int& typed);
+    void typeMark(tagTXTLAYOUT* layout, markup::Effect does);
+    bool typeRubyGroup(tagTXTLAYOUT* layout, markup::Reader& in, const markup::Element& group, int& typed);
+    bool typeLinkWord(tagTXTLAYOUT* layout, markup::Reader& in, int count, int& typed);
+    bool typeLinkBase(tagTXTLAYOUT* layout, markup::Reader& in, int count, int& typed);
+    bool drawRubyGroupNow(tagTXTLAYOUT* layout, markup::Reader& in, const markup::Element& group);
+    bool drawElementNow(tagTXTLAYOUT* layout, markup::Reader& in, const markup::Element& element, bool singleBytes);
+    bool drawStoredElement(tagTXTLAYOUT* layout, markup::Reader& in, const markup::Element& element);
+    void endStoredLine(tagTXTLAYOUT* layout);
+    void openStoredLink(tagTXTLAYOUT* layout);
+    void closeStoredLink(tagTXTLAYOUT* layout);
     void addLinkChars(const char* chars, int count);
     void appendLinkWord(std::unique_ptr<LINKWORDS> word);
     // singleBytes: also draw single-byte characters (stored text lines).
@@ -810,6 +830,40 @@ private:
     void freePlane(int slot);
 
     // ===== Helpers: transitions =============================================
+    // One family of transitions: its set-up (after the old picture is drawn)
+    // and its frame, true once the transition is done.
+    struct TTransitionFamily {
+        void (TScnPlay::*Start)();
+        bool (TScnPlay::*Step)();
+    };
+    static const TTransitionFamily& transitionFamily(int effect);
+    // The families' set-ups and steps: rows and columns of the new picture
+    // (from FxPos), the zoom, the zoom with a blend, the top plane's zoom,
+    // the cross-fades, the slide, wave, noise, mosaics, rule wipes and fades.
+    void startAtTheEdge();
+    bool rowsStep();
+    bool columnsStep();
+    void startZoom();
+    bool zoomStep();
+    void startZoomBlend();
+    bool zoomBlendStep();
+    void startTopShrinks();
+    bool topShrinksStep();
+    void startNumberedCrossFade();
+    void startCrossFade();
+    bool crossFadeStep();
+    void startSlide();
+    bool slideStep();
+    void startWave();
+    bool waveStep();
+    void startNoise();
+    bool noiseStep();
+    void startMosaic();
+    bool mosaicStep();
+    void startRule();
+    bool ruleStep();
+    void copyWorkRows(int top, int count);
+    void copyWorkColumns(int left, int count);
     void composePlanes(int leaveOut);
     // Advances FxValue by FxStep; true (FxValue := FxTarget) once it reached FxTarget.
     bool advanceToTarget();

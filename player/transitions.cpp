@@ -13,13 +13,16 @@
 #include "graphics/pixelrows_simd.h"
 #include "platform/bytes.h"
 #include "platform/random.h"
+#include "player/scnnumbers.h"
 #include "player/scnplay.h"
 
 namespace {
 
-constexpr int kHiddenTopEffect = 23;  // and 24: the top plane zooms in over the others
-
-bool zoomsTopPlane(int effect) { return effect == kHiddenTopEffect || effect == kHiddenTopEffect + 1; }
+// The top plane is left out of Work: the zoom draws it over the others.
+bool zoomsTopPlane(int effect) {
+    return effect == effectNumber(TTransition::TopShrinksToScreenCentre) ||
+           effect == effectNumber(TTransition::TopShrinksToOwnCentre);
+}
 
 // One number of the shared generator, as the C library's rand gives (0..32767).
 int drawRandom(plat::Random* random) { return random != nullptr ? random->below(0x8000) : 0; }
@@ -84,102 +87,37 @@ void TScnPlay::CmdTransition(const std::uint8_t* rec) {
 
 void TScnPlay::StartTransition() {
     if (Box != nullptr) Box->Blt(nullptr, BgSurface, 0, 0);
-    const bool skip = SkipOn;
-    const int height = ScreenHeight;
-    switch (EffectNumber) {
-        case 5:
-            FxValue = 76;
-            FxTarget = 256;
-            FxStep = (256 - 76) / (skip ? 3 : 8);
-            break;
-        case 7:
-        case 11:
-        case 13:
-        case 16:
-        case 17:
-        case 18:
-        case 19:
-        case 20:
-            FxPos = 0;
-            break;
-        case 22:
-            FxValue = 102;
-            FxTarget = 256;
-            FxValue2 = 0;
-            FxFrames = skip ? 3 : 8;
-            FxStep = (256 - 102) / FxFrames;
-            FxStep2 = 256 / FxFrames;
-            if (Box != nullptr) Box->CopyImage(MsgSurface, BgSurface);
-            break;
-        case 23:
-        case 24:
-            FxValue = 1024;
-            FxTarget = 256;
-            FxValue2 = 0;
-            FxFrames = skip || EffectLevel > 0 ? 8 : 16;
-            FxStep = (256 - 1024) / FxFrames;
-            break;
-        case 25:
-        case 26:
-        case 27:
-            FxStep = skip ? 128 : 16 << (EffectNumber - 25);
-            FxBlendType = 3;
-            break;
-        case 29:
-            FxValue = 0;
-            FxValue2 = 0;
-            FxTarget = height;
-            FxStep = height / (skip ? 4 : 16);
-            FxStep2 = 16;
-            if (Box != nullptr) Box->CopyImage(MsgSurface, BgSurface);
-            break;
-        case 38:
-            FxValue = 0;
-            FxTarget = 255;
-            FxStep = skip ? 16 : 8;
-            FxValue2 = 8;
-            FxStep2 = skip ? 64 : 32;
-            BuildWaveTable();
-            break;
-        case 40:
-        case 41:
-        case 42:
-            FxValue = 0;
-            FxTarget = 255;
-            FxStep = skip ? 16 : 8;
-            FxValue2 = EffectNumber == 40 ? 33 : 2;
-            FxStep2 = (EffectNumber == 40 ? -1 : 1) * (skip ? 2 : 1);
-            break;
-        case 43:
-            FxValue = 0;
-            FxTarget = 255;
-            FxStep = skip ? 64 : 16;
-            BuildNoiseTable();
-            break;
-        case 60:
-            FxValue = 0;
-            FxTarget = 255;
-            FxStep = skip ? 64 : 16;
-            break;
-        case 61:
-            FxValue = 256;
-            FxTarget = 0;
-            FxStep = skip ? -64 : -16;
-            break;
-        case 62:
-            FxValue = 255;
-            FxTarget = -256;
-            FxStep = skip ? -64 : -16;
-            break;
-        case 63:
-            FxValue = -256;
-            FxTarget = 255;
-            FxStep = skip ? 64 : 16;
-            break;
-        default:
-            FxStep = 64;
-            FxBlendType = 3;
-            break;
+    (this->*transitionFamily(EffectNumber).Start)();
+}
+
+// Every number without a routine of its own runs the default cross-fade.
+const TScnPlay::TTransitionFamily& TScnPlay::transitionFamily(int effect) {
+    static constexpr TTransitionFamily kRows {&TScnPlay::startAtTheEdge, &TScnPlay::rowsStep};
+    static constexpr TTransitionFamily kColumns {&TScnPlay::startAtTheEdge, &TScnPlay::columnsStep};
+    static constexpr TTransitionFamily kZoom {&TScnPlay::startZoom, &TScnPlay::zoomStep};
+    static constexpr TTransitionFamily kZoomBlend {&TScnPlay::startZoomBlend, &TScnPlay::zoomBlendStep};
+    static constexpr TTransitionFamily kTopShrinks {&TScnPlay::startTopShrinks, &TScnPlay::topShrinksStep};
+    static constexpr TTransitionFamily kNumberedCrossFade {&TScnPlay::startNumberedCrossFade, &TScnPlay::crossFadeStep};
+    static constexpr TTransitionFamily kSlide {&TScnPlay::startSlide, &TScnPlay::slideStep};
+    static constexpr TTransitionFamily kWave {&TScnPlay::startWave, &TScnPlay::waveStep};
+    static constexpr TTransitionFamily kNoise {&TScnPlay::startNoise, &TScnPlay::noiseStep};
+    static constexpr TTransitionFamily kMosaic {&TScnPlay::startMosaic, &TScnPlay::mosaicStep};
+    static constexpr TTransitionFamily kRule {&TScnPlay::startRule, &TScnPlay::ruleStep};
+    static constexpr TTransitionFamily kCrossFade {&TScnPlay::startCrossFade, &TScnPlay::crossFadeStep};
+    using enum TTransition;
+    switch (static_cast<TTransition>(effect)) {
+        case RowsFromBothEdges: case RowBands: case WipeDown: case WipeUp: return kRows;
+        case ColumnStrips: case ColumnsFromBothSides: case WipeRight: case WipeLeft: return kColumns;
+        case ZoomFromCentre: return kZoom;
+        case ZoomFromCentreBlend: return kZoomBlend;
+        case TopShrinksToScreenCentre: case TopShrinksToOwnCentre: return kTopShrinks;
+        case CrossFadeBy16: case CrossFadeBy32: case CrossFadeBy64: return kNumberedCrossFade;
+        case SlideOldDown: return kSlide;
+        case Wave: return kWave;
+        case Noise: return kNoise;
+        case MosaicSharpens: case MosaicBreaksUp: case MosaicCrosses: return kMosaic;
+        case RuleWipeBelow: case RuleWipeAbove: case RuleFadeOld: case RuleFadeNew: return kRule;
+        default: return kCrossFade;
     }
 }
 
@@ -264,7 +202,7 @@ void TScnPlay::drawZoomedTop(bool aboutScreenCentre) {
 
 void TScnPlay::rotateRowsOfBg(bool wave, int random) {
     for (int y = 0; y < ScreenHeight; ++y) {
-        const int shift = wave ? FxTable[static_cast<std::size_t>(y % 256)] * FxValue2 / 4096
+        const int shift = wave ? FxTable[static_cast<std::size_t>(y % 256)] * WaveAmplitude.Value / 4096
                                : FxTable[static_cast<std::size_t>((random + y) % 64)];
         Box->ScrollRow(MsgSurface, BgSurface, y, shift);
     }
@@ -275,206 +213,290 @@ void TScnPlay::TransitionStep() {
         FinishTransition();
         return;
     }
-    TDIBBox& box = *Box;
-    const int width = ScreenWidth;
-    const int height = ScreenHeight;
-    const bool skip = SkipOn;
-    // Copies of Work onto the screen: rows, bands of rows, columns, strips.
-    auto rows = [&](int top, int count) { box.BltRect(nullptr, 0, top, WorkSurface, 0, top, width, count); };
-    auto columns = [&](int left, int count) { box.BltRect(nullptr, left, 0, WorkSurface, left, 0, count, height); };
-    bool done = false;
-
-    switch (EffectNumber) {
-        case 5:
-            FxValue += FxStep;
-            done = FxValue >= 256;
-            if (!done) stretchCentre(nullptr, WorkSurface, FxValue);
-            break;
-        case 7:
-            done = FxPos > height;
-            if (!done) {
-                for (int k = 0; k < 10; ++k) {
-                    rows(FxPos + 2 * k, 1);
-                    rows(height - 1 - FxPos - 2 * k, 1);
-                }
-                FxPos += 20;
-            }
-            break;
-        case 11:
-            done = FxPos >= height;
-            if (!done) {
-                for (int j = 0; j < 10 && FxPos + 20 * j < height; ++j) rows(FxPos + 20 * j, 20 - 2 * j);
-                FxPos += 24;
-            }
-            break;
-        case 13: {
-            const int strip = skip ? 48 : 24;
-            const int shrink = skip ? 4 : 2;
-            done = FxPos >= width;
-            if (!done) {
-                for (int j = 0; strip - shrink * j > 0 && FxPos + strip * j < width; ++j)
-                    columns(FxPos + strip * j, strip - shrink * j);
-                FxPos += strip;
-            }
-            break;
-        }
-        case 16: {
-            const int spacing = skip ? 4 : 2;
-            done = FxPos > width;
-            if (!done) {
-                for (int k = 0; k < 10; ++k) {
-                    columns(FxPos + spacing * k, 1);
-                    columns(width - 1 - FxPos - spacing * k, 1);
-                }
-                FxPos += 10 * spacing;
-            }
-            break;
-        }
-        case 17:
-            done = FxPos >= height;
-            if (!done) {
-                rows(FxPos, 20);
-                FxPos += 20;
-            }
-            break;
-        case 18:
-            FxPos += 20;
-            done = FxPos > height;
-            if (!done) rows(height - FxPos, 20);
-            break;
-        case 19:
-            done = FxPos >= width;
-            if (!done) {
-                columns(FxPos, 20);
-                FxPos += 20;
-            }
-            break;
-        case 20:
-            FxPos += 20;
-            done = FxPos > width;
-            if (!done) columns(width - FxPos, 20);
-            break;
-        case 22:
-            FxValue += FxStep;
-            FxValue2 += FxStep2;
-            // A blend level that cannot grow would never reach its end.
-            done = FxValue2 >= 256 || FxStep2 <= 0;
-            if (!done) {
-                stretchCentre(BgSurface, WorkSurface, FxValue);
-                box.CrossFade(nullptr, BgSurface, MsgSurface, 0, 0, FxValue2, 3);
-            }
-            break;
-        case 23:
-        case 24: {
-            TDIBUnit* top = Planes[static_cast<std::size_t>(std::clamp(TopPlane, 0, 7))];
-            if (top == nullptr) {
-                done = true;
-                break;
-            }
-            FxValue += FxStep;
-            if (FxValue <= 256) {
-                box.Blt(WorkSurface, top, top->X, top->Y);
-                done = true;
-            } else {
-                drawZoomedTop(EffectNumber == 23);
-            }
-            break;
-        }
-        case 29:
-            FxValue += FxStep;
-            FxValue2 += FxStep2;
-            done = FxValue2 >= 256 || FxStep2 <= 0;
-            if (!done) {
-                box.Blt(MsgSurface, BgSurface, 0, FxValue);
-                box.CrossFade(nullptr, WorkSurface, MsgSurface, 0, 0, FxValue2, 3);
-            }
-            break;
-        case 38:
-            FxValue2 += FxStep2;
-            FxValue += FxStep;
-            done = FxValue >= 255;
-            if (!done) {
-                rotateRowsOfBg(true, 0);
-                box.CrossFade(nullptr, WorkSurface, MsgSurface, 0, 0, FxValue, 3);
-            }
-            break;
-        case 40:
-            FxValue += FxStep;
-            done = FxValue >= 255;
-            if (!done) {
-                box.Mosaic(MsgSurface, WorkSurface, FxValue2);
-                FxValue2 += FxStep2;
-                box.CrossFade(nullptr, MsgSurface, BgSurface, 0, 0, FxValue, 3);
-            }
-            break;
-        case 41:
-            // The old picture breaks up until the block passes 8, then the new one fades in.
-            if (FxValue2 > 8) {
-                FxValue += FxStep;
-                done = FxValue >= 255;
-            } else {
-                done = FxStep2 <= 0;
-            }
-            if (!done) {
-                box.Mosaic(MsgSurface, BgSurface, FxValue2);
-                FxValue2 += FxStep2;
-                box.CrossFade(nullptr, WorkSurface, MsgSurface, 0, 0, FxValue, 3);
-            }
-            break;
-        case 42:
-            FxValue += FxStep;
-            done = FxValue >= 255;
-            if (!done) {
-                box.Mosaic(MsgSurface, BgSurface, FxValue2);
-                box.Mosaic(FadeSurface, WorkSurface, 33 - FxValue2);
-                FxValue2 += FxStep2;
-                box.CrossFade(nullptr, FadeSurface, MsgSurface, 0, 0, FxValue, 3);
-            }
-            break;
-        case 43:
-            FxValue += FxStep;
-            done = FxValue >= 255;
-            if (!done) {
-                rotateRowsOfBg(false, drawRandom(Random));
-                box.CrossFade(nullptr, WorkSurface, MsgSurface, 0, 0, FxValue, 3);
-            }
-            break;
-        case 60:
-        case 61:
-        case 62:
-        case 63: {
-            TDIBUnit* rule = ruleMask();
-            done = rule == nullptr || advanceToTarget();
-            if (done) break;
-            if (EffectNumber == 60)
-                box.RuleWipeBelow(nullptr, WorkSurface, BgSurface, rule, FxValue);
-            else if (EffectNumber == 61)
-                box.RuleWipeAbove(nullptr, WorkSurface, BgSurface, rule, FxValue);
-            else if (EffectNumber == 62)
-                box.RuleFade(nullptr, BgSurface, WorkSurface, rule, FxValue, 0);
-            else
-                box.RuleFade2(nullptr, WorkSurface, BgSurface, rule, FxValue, 0);
-            break;
-        }
-        default:
-            FxCrossFade();
-            return;
-    }
-    if (done) FinishTransition();
+    if ((this->*transitionFamily(EffectNumber).Step)()) FinishTransition();
     NeedRedraw = true;
 }
 
-void TScnPlay::FxCrossFade() {
+void TScnPlay::copyWorkRows(int top, int count) {
+    Box->BltRect(nullptr, 0, top, WorkSurface, 0, top, ScreenWidth, count);
+}
+
+void TScnPlay::copyWorkColumns(int left, int count) {
+    Box->BltRect(nullptr, left, 0, WorkSurface, left, 0, count, ScreenHeight);
+}
+
+// ----- rows and columns of the new picture, FxPos the position ---------------
+
+void TScnPlay::startAtTheEdge() { FxPos = 0; }
+
+bool TScnPlay::rowsStep() {
+    const int height = ScreenHeight;
+    switch (static_cast<TTransition>(EffectNumber)) {
+        case TTransition::RowsFromBothEdges:
+            if (FxPos > height) return true;
+            for (int k = 0; k < 10; ++k) {
+                copyWorkRows(FxPos + 2 * k, 1);
+                copyWorkRows(height - 1 - FxPos - 2 * k, 1);
+            }
+            FxPos += 20;
+            return false;
+        case TTransition::RowBands:
+            if (FxPos >= height) return true;
+            for (int j = 0; j < 10 && FxPos + 20 * j < height; ++j) copyWorkRows(FxPos + 20 * j, 20 - 2 * j);
+            FxPos += 24;
+            return false;
+        case TTransition::WipeDown:
+            if (FxPos >= height) return true;
+            copyWorkRows(FxPos, 20);
+            FxPos += 20;
+            return false;
+        default:  // the wipe up
+            FxPos += 20;
+            if (FxPos > height) return true;
+            copyWorkRows(height - FxPos, 20);
+            return false;
+    }
+}
+
+bool TScnPlay::columnsStep() {
+    const int width = ScreenWidth;
+    const bool skip = SkipOn;
+    switch (static_cast<TTransition>(EffectNumber)) {
+        case TTransition::ColumnStrips: {
+            const int strip = skip ? 48 : 24;
+            const int shrink = skip ? 4 : 2;
+            if (FxPos >= width) return true;
+            for (int j = 0; strip - shrink * j > 0 && FxPos + strip * j < width; ++j)
+                copyWorkColumns(FxPos + strip * j, strip - shrink * j);
+            FxPos += strip;
+            return false;
+        }
+        case TTransition::ColumnsFromBothSides: {
+            const int spacing = skip ? 4 : 2;
+            if (FxPos > width) return true;
+            for (int k = 0; k < 10; ++k) {
+                copyWorkColumns(FxPos + spacing * k, 1);
+                copyWorkColumns(width - 1 - FxPos - spacing * k, 1);
+            }
+            FxPos += 10 * spacing;
+            return false;
+        }
+        case TTransition::WipeRight:
+            if (FxPos >= width) return true;
+            copyWorkColumns(FxPos, 20);
+            FxPos += 20;
+            return false;
+        default:  // the wipe left
+            FxPos += 20;
+            if (FxPos > width) return true;
+            copyWorkColumns(width - FxPos, 20);
+            return false;
+    }
+}
+
+// ----- zooms, FxValue the factor in 256ths -----------------------------------
+
+void TScnPlay::startZoom() {
+    FxValue = 76;
+    FxTarget = 256;
+    FxStep = (256 - 76) / (SkipOn ? 3 : 8);
+}
+
+bool TScnPlay::zoomStep() {
+    FxValue += FxStep;
+    if (FxValue >= 256) return true;
+    stretchCentre(nullptr, WorkSurface, FxValue);
+    return false;
+}
+
+void TScnPlay::startZoomBlend() {
+    const int frames = SkipOn ? 3 : 8;
+    FxValue = 102;
+    FxTarget = 256;
+    FxStep = (256 - 102) / frames;
+    ZoomBlendLevel = {0, 256 / frames};
+    if (Box != nullptr) Box->CopyImage(MsgSurface, BgSurface);
+}
+
+bool TScnPlay::zoomBlendStep() {
+    FxValue += FxStep;
+    ZoomBlendLevel.Value += ZoomBlendLevel.Step;
+    // A blend level that cannot grow would never reach its end.
+    if (ZoomBlendLevel.Value >= 256 || ZoomBlendLevel.Step <= 0) return true;
+    stretchCentre(BgSurface, WorkSurface, FxValue);
+    Box->CrossFade(nullptr, BgSurface, MsgSurface, 0, 0, ZoomBlendLevel.Value, 3);
+    return false;
+}
+
+void TScnPlay::startTopShrinks() {
+    const int frames = SkipOn || EffectLevel > 0 ? 8 : 16;
+    FxValue = 1024;
+    FxTarget = 256;
+    FxStep = (256 - 1024) / frames;
+}
+
+bool TScnPlay::topShrinksStep() {
+    TDIBUnit* top = Planes[static_cast<std::size_t>(std::clamp(TopPlane, 0, 7))];
+    if (top == nullptr) return true;
+    FxValue += FxStep;
+    if (FxValue <= 256) {
+        Box->Blt(WorkSurface, top, top->X, top->Y);
+        return true;
+    }
+    drawZoomedTop(EffectNumber == effectNumber(TTransition::TopShrinksToScreenCentre));
+    return false;
+}
+
+// ----- the cross-fades, FxValue the new picture's level ----------------------
+
+void TScnPlay::startNumberedCrossFade() {
+    FxStep = SkipOn ? 128 : 16 << (EffectNumber - effectNumber(TTransition::CrossFadeBy16));
+    FxBlendType = 3;
+}
+
+void TScnPlay::startCrossFade() {
+    FxStep = 64;
+    FxBlendType = 3;
+}
+
+bool TScnPlay::crossFadeStep() {
     const bool done = (FxBlendType & 1) != 0 ? advanceToTarget()
                                              : (FxStep > 0 && FxValue >= FxTarget) || (FxStep <= 0 && FxValue <= FxTarget);
     if (done) {
         FxValue = FxTarget;
         FxBlendType = 3;
-        FinishTransition();
     } else if (Box != nullptr) {
         Box->CrossFade(nullptr, WorkSurface, BgSurface, 0, 0, FxValue, FxBlendType);
     }
+    return done;
+}
+
+void TScnPlay::FxCrossFade() {
+    if (crossFadeStep()) FinishTransition();
     NeedRedraw = true;
+}
+
+// ----- the slide, FxValue the old picture's offset ---------------------------
+
+void TScnPlay::startSlide() {
+    FxValue = 0;
+    FxTarget = ScreenHeight;
+    FxStep = ScreenHeight / (SkipOn ? 4 : 16);
+    SlideBlendLevel = {0, 16};
+    if (Box != nullptr) Box->CopyImage(MsgSurface, BgSurface);
+}
+
+bool TScnPlay::slideStep() {
+    FxValue += FxStep;
+    SlideBlendLevel.Value += SlideBlendLevel.Step;
+    if (SlideBlendLevel.Value >= 256 || SlideBlendLevel.Step <= 0) return true;
+    Box->Blt(MsgSurface, BgSurface, 0, FxValue);
+    Box->CrossFade(nullptr, WorkSurface, MsgSurface, 0, 0, SlideBlendLevel.Value, 3);
+    return false;
+}
+
+// ----- wave and noise: the old picture's rows shifted, FxValue the blend -----
+
+void TScnPlay::startWave() {
+    FxValue = 0;
+    FxTarget = 255;
+    FxStep = SkipOn ? 16 : 8;
+    WaveAmplitude = {8, SkipOn ? 64 : 32};
+    BuildWaveTable();
+}
+
+bool TScnPlay::waveStep() {
+    WaveAmplitude.Value += WaveAmplitude.Step;
+    FxValue += FxStep;
+    if (FxValue >= 255) return true;
+    rotateRowsOfBg(true, 0);
+    Box->CrossFade(nullptr, WorkSurface, MsgSurface, 0, 0, FxValue, 3);
+    return false;
+}
+
+void TScnPlay::startNoise() {
+    FxValue = 0;
+    FxTarget = 255;
+    FxStep = SkipOn ? 64 : 16;
+    BuildNoiseTable();
+}
+
+bool TScnPlay::noiseStep() {
+    FxValue += FxStep;
+    if (FxValue >= 255) return true;
+    rotateRowsOfBg(false, drawRandom(Random));
+    Box->CrossFade(nullptr, WorkSurface, MsgSurface, 0, 0, FxValue, 3);
+    return false;
+}
+
+// ----- the mosaics, FxValue the blend ----------------------------------------
+
+void TScnPlay::startMosaic() {
+    const bool sharpens = EffectNumber == effectNumber(TTransition::MosaicSharpens);
+    FxValue = 0;
+    FxTarget = 255;
+    FxStep = SkipOn ? 16 : 8;
+    MosaicBlock = {sharpens ? 33 : 2, (sharpens ? -1 : 1) * (SkipOn ? 2 : 1)};
+}
+
+bool TScnPlay::mosaicStep() {
+    TDIBBox& box = *Box;
+    switch (static_cast<TTransition>(EffectNumber)) {
+        case TTransition::MosaicSharpens:
+            FxValue += FxStep;
+            if (FxValue >= 255) return true;
+            box.Mosaic(MsgSurface, WorkSurface, MosaicBlock.Value);
+            MosaicBlock.Value += MosaicBlock.Step;
+            box.CrossFade(nullptr, MsgSurface, BgSurface, 0, 0, FxValue, 3);
+            return false;
+        case TTransition::MosaicBreaksUp:
+            // The old picture breaks up until the block passes 8, then the new one fades in.
+            if (MosaicBlock.Value > 8) {
+                FxValue += FxStep;
+                if (FxValue >= 255) return true;
+            } else if (MosaicBlock.Step <= 0) {
+                return true;
+            }
+            box.Mosaic(MsgSurface, BgSurface, MosaicBlock.Value);
+            MosaicBlock.Value += MosaicBlock.Step;
+            box.CrossFade(nullptr, WorkSurface, MsgSurface, 0, 0, FxValue, 3);
+            return false;
+        default:  // the crossing mosaics
+            FxValue += FxStep;
+            if (FxValue >= 255) return true;
+            box.Mosaic(MsgSurface, BgSurface, MosaicBlock.Value);
+            box.Mosaic(FadeSurface, WorkSurface, 33 - MosaicBlock.Value);
+            MosaicBlock.Value += MosaicBlock.Step;
+            box.CrossFade(nullptr, FadeSurface, MsgSurface, 0, 0, FxValue, 3);
+            return false;
+    }
+}
+
+// ----- rule wipes and fades, FxValue the threshold ---------------------------
+
+void TScnPlay::startRule() {
+    struct Run {
+        int from, to, step;
+    };
+    // 60 to 63; skipping steps four times as far.
+    static constexpr std::array<Run, 4> kRuns {{{0, 255, 16}, {256, 0, -16}, {255, -256, -16}, {-256, 255, 16}}};
+    const Run& run = kRuns[static_cast<std::size_t>(EffectNumber - effectNumber(TTransition::RuleWipeBelow))];
+    FxValue = run.from;
+    FxTarget = run.to;
+    FxStep = SkipOn ? 4 * run.step : run.step;
+}
+
+bool TScnPlay::ruleStep() {
+    TDIBUnit* rule = ruleMask();
+    if (rule == nullptr || advanceToTarget()) return true;
+    TDIBBox& box = *Box;
+    switch (static_cast<TTransition>(EffectNumber)) {
+        case TTransition::RuleWipeBelow: box.RuleWipeBelow(nullptr, WorkSurface, BgSurface, rule, FxValue); break;
+        case TTransition::RuleWipeAbove: box.RuleWipeAbove(nullptr, WorkSurface, BgSurface, rule, FxValue); break;
+        case TTransition::RuleFadeOld: box.RuleFade(nullptr, BgSurface, WorkSurface, rule, FxValue, 0); break;
+        default: box.RuleFade2(nullptr, WorkSurface, BgSurface, rule, FxValue, 0); break;
+    }
+    return false;
 }
 
 void TScnPlay::FinishTransition() {
@@ -503,7 +525,7 @@ void TScnPlay::CmdScreenEffect(const std::uint8_t* rec) {
     for (int i = 0; i < PlayState.WindowCount && i < TScnPlayState::kWindows; ++i)
         PlayState.Windows[static_cast<std::size_t>(i)].PageFlags &= ~1u;
     FxValue = 0;
-    FxTarget = EffectNumber == 6 ? 32 : 6;
+    FxTarget = EffectNumber == effectNumber(TScreenEffect::MosaicPulse) ? 32 : 6;
     WindowVisible = false;
     WindowShownMark = false;
     fire(OnWindowVisible, false);
@@ -533,8 +555,9 @@ void TScnPlay::ScreenEffectStep() {
     // Flash colours as red, green, blue.
     static constexpr std::array<std::array<int, 3>, 3> kFlash {{{255, 255, 255}, {255, 0, 0}, {0, 0, 255}}};
 
-    switch (EffectNumber) {
-        case 0: {
+    using enum TScreenEffect;
+    switch (static_cast<TScreenEffect>(EffectNumber)) {
+        case Shake: {
             static constexpr std::array<std::array<int, 2>, 6> kShake {{{-2, -8}, {0, 8}, {2, -4}, {0, 4}, {-2, -2}, {0, 2}}};
             if (FxValue >= FxTarget || FxValue < 0 || FxValue >= static_cast<int>(kShake.size())) {
                 box.Blt(nullptr, BgSurface, 0, 0);
@@ -548,23 +571,23 @@ void TScnPlay::ScreenEffectStep() {
             markScreen();
             return;
         }
-        case 1:
+        case Negative:
             box.Invert(BgSurface);
             box.Blt(nullptr, BgSurface, 0, 0);
             break;
-        case 2:
+        case Redraw:
             box.Blt(nullptr, BgSurface, 0, 0);
             markScreen();
             break;
-        case 3:
-        case 4:
-        case 5: {
-            const auto& [r, g, b] = kFlash[static_cast<std::size_t>(EffectNumber - 3)];
+        case FlashWhite:
+        case FlashRed:
+        case FlashBlue: {
+            const auto& [r, g, b] = kFlash[static_cast<std::size_t>(EffectNumber - effectNumber(FlashWhite))];
             box.Fill(nullptr, r, g, b);
             markScreen();
             break;
         }
-        case 6: {
+        case MosaicPulse: {
             if (FxValue >= 30) {
                 box.Blt(nullptr, BgSurface, 0, 0);
                 break;

@@ -6,7 +6,7 @@
 #include "graphics/dibbox.h"
 #include "graphics/tanmr.h"
 #include "graphics/textdraw.h"
-#include "platform/text.h"
+#include "player/markup.h"
 #include "player/scnplay.h"
 #include "player/strings.h"
 
@@ -28,23 +28,23 @@ std::string_view boundedText(const char* text, const std::array<std::uint8_t, 25
     return std::string_view(text);
 }
 
-bool isDigit(std::uint8_t b, char low) { return b >= static_cast<std::uint8_t>(low) && b <= '9'; }
-
-std::uint16_t pairCode(std::uint8_t lead, std::uint8_t trail) { return static_cast<std::uint16_t>(lead << 8 | trail); }
+// A ruby group's text: double-byte pairs up to its closing bracket, at most
+// kMaxRubyCodes. A single byte (the closing bracket among them), the end or a
+// pair without a ruby cell ends it, and is read with it.
+int readRubyCodes(markup::Reader& in, std::array<std::uint8_t, textdraw::kMaxRubyCodes>& codes) {
+    int n = 0;
+    while (n < textdraw::kMaxRubyCodes) {
+        const markup::Element c = in.character();
+        in.take(c);
+        if (c.What != markup::Kind::Pair) break;
+        const int cell = textdraw::RubyCellIndex(c.Code);
+        if (cell < 0) break;
+        codes[static_cast<std::size_t>(n++)] = static_cast<std::uint8_t>(cell);
+    }
+    return n;
+}
 
 }  // namespace
-
-// Reads a text byte by byte from a position; past the end every byte is a NUL.
-struct TScnPlay::TextReader {
-    std::string_view Text;
-    std::int32_t& Pos;
-
-    std::uint8_t at(int k = 0) const {
-        const long long i = static_cast<long long>(Pos) + k;
-        return i >= 0 && i < static_cast<long long>(Text.size()) ? static_cast<std::uint8_t>(Text[static_cast<std::size_t>(i)]) : 0;
-    }
-    const char* here() const { return Text.data() + Pos; }
-};
 
 // --- helpers ---------------------------------------------------------------
 
@@ -96,40 +96,31 @@ void TScnPlay::ClearLinkWords() {
 
 // --- typing ----------------------------------------------------------------
 
-// A ruby group at the reader ("[" d1 d2 ruby "]" base, or "<" d1 d2 ruby ">").
-// False when the step ends here.
-bool TScnPlay::typeRubyGroup(tagTXTLAYOUT* l, TextReader& in, bool link, int& typed, int /*limit*/) {
-    const std::uint8_t c1 = in.at(1);
-    const std::uint8_t c2 = in.at(2);
-    if (!isDigit(c1, '1') || !isDigit(c2, link ? '0' : '1')) {
-        ++in.Pos;  // the bracket goes; what follows is typed as text next time
-        return false;
-    }
-    const int d1 = c1 - '0';
-    const int d2 = c2 - '0';
-    in.Pos += 3;
-    std::array<std::uint8_t, textdraw::kMaxRubyCodes> codes {};
-    int n = 0;
-    const std::uint8_t closer = link ? ']' : '>';
-    while (n < textdraw::kMaxRubyCodes) {
-        const std::uint8_t b = in.at();
-        if (b == closer) {
-            ++in.Pos;
-            break;
+// The base of a link word: the next count double-byte characters, drawn and
+// collected; single-byte characters between them are skipped. False when the
+// text ends inside it, which ends the line.
+bool TScnPlay::typeLinkBase(tagTXTLAYOUT* l, markup::Reader& in, int count, int& typed) {
+    for (int k = 0; k < count;) {
+        const markup::Element c = in.character();
+        if (c.What == markup::Kind::End) {
+            in.take(c);
+            ++l->Line;
+            State = psRun;
+            return false;
         }
-        if (b == 0) break;
-        if (!plat::isLeadByte(b) || in.at(1) == 0) {
-            ++in.Pos;  // not a pair: dropped, and the ruby ends
-            break;
+        if (c.What == markup::Kind::Pair) {
+            Box->DrawChar(l, c.Code);
+            addLinkChars(in.here(), 2);
+            ++k;
+            ++typed;
         }
-        const int cell = textdraw::RubyCellIndex(pairCode(b, in.at(1)));
-        in.Pos += 2;
-        if (cell < 0) break;
-        codes[static_cast<std::size_t>(n++)] = static_cast<std::uint8_t>(cell);
+        in.take(c);
     }
-    if (!link || d2 > 0) Box->DrawRuby(l, std::span<const std::uint8_t>(codes.data(), static_cast<std::size_t>(n)), d1, d2);
-    if (!link) return true;
+    return true;
+}
 
+// A link word over the next count characters, typed in colour 5.
+bool TScnPlay::typeLinkWord(tagTXTLAYOUT* l, markup::Reader& in, int count, int& typed) {
     const std::int16_t saved = l->ColorIndex;
     l->ColorIndex = 5;
     auto word = std::make_unique<LINKWORDS>();
@@ -137,41 +128,107 @@ bool TScnPlay::typeRubyGroup(tagTXTLAYOUT* l, TextReader& in, bool link, int& ty
     word->Top = l->CursorY;
     LinkWordLength = 0;
     LinkWordText[0] = 0;
-    bool lineEnded = false;
-    for (int k = 0; k < d1;) {
-        const std::uint8_t b = in.at();
-        if (b == 0) {
-            ++l->Line;
-            State = psRun;
-            lineEnded = true;
-            break;
-        }
-        if (plat::isLeadByte(b) && in.at(1) != 0) {
-            Box->DrawChar(l, pairCode(b, in.at(1)));
-            addLinkChars(in.here(), 2);
-            in.Pos += 2;
-            ++k;
-            ++typed;
-        } else {
-            ++in.Pos;  // single-byte characters of the base are skipped
-        }
-    }
+    const bool goesOn = typeLinkBase(l, in, count, typed);
     word->Word.assign(LinkWordText.data(), static_cast<std::size_t>(LinkWordLength));
     word->Right = l->CursorX;
     word->Bottom = l->CursorY + l->PixelSize() + l->Descent + 2;
     appendLinkWord(std::move(word));
     l->ColorIndex = saved;
-    return !lineEnded;
+    return goesOn;
+}
+
+// A ruby group at the reader ("[" d1 d2 ruby "]" base, or "<" d1 d2 ruby ">").
+// False when the step ends here.
+bool TScnPlay::typeRubyGroup(tagTXTLAYOUT* l, markup::Reader& in, const markup::Element& group, int& typed) {
+    in.take(group);
+    std::array<std::uint8_t, textdraw::kMaxRubyCodes> codes {};
+    const int n = readRubyCodes(in, codes);
+    const bool link = group.link();
+    if (!link || group.Ruby > 0) Box->DrawRuby(l, std::span<const std::uint8_t>(codes.data(), static_cast<std::size_t>(n)), group.Base, group.Ruby);
+    return link ? typeLinkWord(l, in, group.Base, typed) : true;
+}
+
+// A line or page markup of a typed line; the step ends with it.
+void TScnPlay::typeMark(tagTXTLAYOUT* l, markup::Effect does) {
+    switch (does) {
+    case markup::Effect::LineWait:
+        if (Instant) {
+            State = psRun;
+        } else {
+            State = psLineWait;
+            fire(OnWait, this);
+        }
+        ++l->Line;
+        return;
+    case markup::Effect::PageWait:
+        if (Instant) {
+            State = psRun;
+            CurrentWindow->LineCount = 0;
+        } else {
+            CurrentWindow->PageFlags |= 2u;
+            State = psPageWait;
+            CurrentWindow->NoWait = 0;
+            fire(OnWait, this);
+        }
+        return;
+    case markup::Effect::PageEnd:
+        CurrentWindow->PageFlags |= 2u;
+        CurrentWindow->NoWait = 1;
+        State = psRun;
+        return;
+    case markup::Effect::PlateClearWait:
+        State = psPageWait;
+        l->PlateText.clear();
+        return;
+    default:
+        return;
+    }
+}
+
+// Types one element of a line; false when the step ends with it.
+bool TScnPlay::typeElement(tagTXTLAYOUT* l, markup::Reader& in, const markup::Element& e, int& typed) {
+    using markup::Kind;
+    switch (e.What) {
+    case Kind::Group:
+        return typeRubyGroup(l, in, e, typed);
+    case Kind::Pair:
+        ++typed;
+        [[fallthrough]];
+    case Kind::Single:
+        Box->DrawChar(l, e.Code);
+        in.take(e);
+        return true;
+    case Kind::End:
+        in.take(e);
+        ++l->Line;
+        State = psRun;
+        return false;
+    case Kind::Mark:
+        in.take(e);
+        typeMark(l, e.Does);
+        return false;
+    case Kind::BadGroup:
+        in.take(e);  // the bracket goes; what follows is typed as text next time
+        return false;
+    default:
+        in.take(e);  // dropped markup
+        return true;
+    }
+}
+
+// One step happens every CharDelay + 1 calls.
+bool TScnPlay::typingStepDue() {
+    if (CharDelay <= 0) return true;
+    if (TypingCounter < CharDelay) {
+        ++TypingCounter;
+        return false;
+    }
+    TypingCounter = 0;
+    return true;
 }
 
 void TScnPlay::TypeText() {
-    if (CharDelay > 0) {
-        if (TypingCounter < CharDelay) {
-            ++TypingCounter;
-            return;
-        }
-        TypingCounter = 0;
-    }
+    if (!typingStepDue()) return;
     tagTXTLAYOUT* l = CurrentWindow != nullptr ? windowLayout(*CurrentWindow) : nullptr;
     if (l == nullptr) {
         State = psRun;  // no window to type into: the line is skipped
@@ -181,74 +238,9 @@ void TScnPlay::TypeText() {
     const int limit = (CharDelay == 0 || Instant) ? 256 : 1;
     Box->SelectLayoutFont(nullptr, l, 0, 0);
     if (l->ColorIndex != 5) l->ColorIndex = static_cast<std::int16_t>(NovelMode ? 15 : TextColour);
-    TextReader in {boundedText(l->Text, TextRecord), l->Column};
+    markup::Reader in {boundedText(l->Text, TextRecord), l->Column};
     int typed = 0;
-    while (typed < limit) {
-        const std::uint8_t b = in.at();
-        if (b == 0) {
-            ++l->Line;
-            State = psRun;
-            break;
-        }
-        if (plat::isLeadByte(b)) {
-            if (in.at(1) == 0) {
-                ++in.Pos;  // a lead byte without its trail: the text ends
-                continue;
-            }
-            Box->DrawChar(l, pairCode(b, in.at(1)));
-            in.Pos += 2;
-            ++typed;
-            continue;
-        }
-        if (b == '/') {
-            const std::uint8_t m = in.at(1);
-            if (m == 'c') {
-                in.Pos += 2;
-                if (Instant) {
-                    State = psRun;
-                } else {
-                    State = psLineWait;
-                    fire(OnWait, this);
-                }
-                ++l->Line;
-                break;
-            }
-            if (m == 'p') {
-                in.Pos += 2;
-                if (Instant) {
-                    State = psRun;
-                    CurrentWindow->LineCount = 0;
-                } else {
-                    CurrentWindow->PageFlags |= 2u;
-                    State = psPageWait;
-                    CurrentWindow->NoWait = 0;
-                    fire(OnWait, this);
-                }
-                break;
-            }
-            if (m == 'n') {
-                in.Pos += 2;
-                CurrentWindow->PageFlags |= 2u;
-                CurrentWindow->NoWait = 1;
-                State = psRun;
-                break;
-            }
-            if (m == 'r') {
-                in.Pos += 2;
-                State = psPageWait;
-                l->PlateText.clear();
-                break;
-            }
-            in.Pos += m == 0 ? 1 : 2;  // an unknown markup is dropped
-            continue;
-        }
-        if (b == '[' || b == '<') {
-            if (!typeRubyGroup(l, in, b == '[', typed, limit)) break;
-            continue;
-        }
-        Box->DrawChar(l, b);
-        ++in.Pos;
-    }
+    while (typed < limit && typeElement(l, in, in.element(markup::kTypedLine), typed)) {}
     Box->RestoreLayoutFont(l);
     NeedRedraw = true;
 }
@@ -378,19 +370,37 @@ void TScnPlay::CornerWaitStep() {
 // --- drawing at once -------------------------------------------------------
 
 // A ruby group drawn at once; false when the drawing ends here.
-bool TScnPlay::drawRubyGroupNow(tagTXTLAYOUT* l, TextReader& in, bool link) {
-    const std::uint8_t c1 = in.at(1);
-    const std::uint8_t c2 = in.at(2);
-    if (!isDigit(c1, '1') || !isDigit(c2, link ? '0' : '1')) return false;
+bool TScnPlay::drawRubyGroupNow(tagTXTLAYOUT* l, markup::Reader& in, const markup::Element& group) {
     int typed = 0;
     const std::int32_t columnBefore = l->Column;
     const std::int32_t lineBefore = l->Line;
     // The typing form reads the same grammar; here the base advances the
     // column by characters, not bytes, so the reader keeps its own position.
-    const bool goesOn = typeRubyGroup(l, in, link, typed, 0);
+    const bool goesOn = typeRubyGroup(l, in, group, typed);
     l->Column = columnBefore + typed;
     l->Line = lineBefore;  // a text ending inside the base only ends the drawing
     return goesOn;
+}
+
+// Draws one element of a text at once; false when the drawing ends with it.
+// A text line drawn again keeps its single-byte characters, at half width as
+// typed; names and plates leave them out.
+bool TScnPlay::drawElementNow(tagTXTLAYOUT* l, markup::Reader& in, const markup::Element& e, bool singleBytes) {
+    using markup::Kind;
+    switch (e.What) {
+    case Kind::Group:
+        return drawRubyGroupNow(l, in, e);
+    case Kind::Pair:
+    case Kind::Single:
+        if (e.What == Kind::Pair || singleBytes) {
+            Box->DrawChar(l, e.Code);
+            ++l->Column;
+        }
+        in.take(e);
+        return true;
+    default:
+        return false;  // the end, a '/' or a group with a digit out of range
+    }
 }
 
 void TScnPlay::drawTextNow(tagTXTLAYOUT* l, std::string_view text, bool singleBytes) {
@@ -398,29 +408,8 @@ void TScnPlay::drawTextNow(tagTXTLAYOUT* l, std::string_view text, bool singleBy
     const TScnState savedState = State;
     Box->SelectLayoutFont(nullptr, l, 0, 0);
     std::int32_t pos = 0;
-    TextReader in {text, pos};
-    for (;;) {
-        const std::uint8_t b = in.at();
-        if (b == 0 || b == '/') break;
-        if (plat::isLeadByte(b)) {
-            if (in.at(1) == 0) break;
-            Box->DrawChar(l, pairCode(b, in.at(1)));
-            ++l->Column;
-            in.Pos += 2;
-            continue;
-        }
-        if (b == '[' || b == '<') {
-            if (!drawRubyGroupNow(l, in, b == '[')) break;
-            continue;
-        }
-        // A text line drawn again keeps its single-byte characters, at half
-        // width as typed; names and plates leave them out.
-        if (singleBytes) {
-            Box->DrawChar(l, b);
-            ++l->Column;
-        }
-        ++in.Pos;
-    }
+    markup::Reader in {text, pos};
+    while (drawElementNow(l, in, in.element(markup::kDrawnAtOnce), singleBytes)) {}
     Box->RestoreLayoutFont(l);
     State = savedState;  // a base cut by the text's end changes no state here
 }
@@ -430,70 +419,75 @@ void TScnPlay::DrawTextNow(tagTXTLAYOUT* layout, const char* text) {
     drawTextNow(layout, text);
 }
 
+// A stored line's end: a page full of lines, or a line before an 'L'
+// record, waits for a click.
+void TScnPlay::endStoredLine(tagTXTLAYOUT* l) {
+    State = psRun;
+    ++l->Line;
+    if (l->Line >= l->Rows || PeekNextKind() == 'L') {
+        fire(OnWait, this);
+        State = psClickWait;
+    }
+}
+
+void TScnPlay::openStoredLink(tagTXTLAYOUT* l) {
+    l->ColorIndex = 5;
+    CurrentLink = std::make_unique<LINKWORDS>();
+    CurrentLink->Left = l->CursorX;
+    CurrentLink->Top = l->CursorY;
+    LinkCollecting = 'L';
+    LinkWordLength = 0;
+    LinkWordText[0] = 0;
+}
+
+void TScnPlay::closeStoredLink(tagTXTLAYOUT* l) {
+    l->ColorIndex = 15;
+    if (LinkCollecting == 'L' && CurrentLink != nullptr) {
+        LinkWordText[static_cast<std::size_t>(LinkWordLength)] = 0;
+        CurrentLink->Word = LinkWordText.data();
+        CurrentLink->Right = l->CursorX;
+        CurrentLink->Bottom = l->CursorY + l->PixelSize() + 2;
+        appendLinkWord(std::move(CurrentLink));
+    }
+    LinkCollecting = 0;
+}
+
+// Draws one element of a stored line; false when the line ends with it.
+bool TScnPlay::drawStoredElement(tagTXTLAYOUT* l, markup::Reader& in, const markup::Element& e) {
+    using markup::Kind;
+    switch (e.What) {
+    case Kind::End:
+        in.take(e);
+        endStoredLine(l);
+        return false;
+    case Kind::Mark:
+        State = psRun;  // the markup that ends the line stays unread
+        return false;
+    case Kind::Pair:
+        Box->DrawChar(l, e.Code);
+        if (LinkCollecting == 'L') addLinkChars(in.here(), 2);
+        break;
+    case Kind::Single:
+        Box->DrawChar(l, e.Code);
+        break;
+    case Kind::LinkOpen:
+        openStoredLink(l);
+        break;
+    case Kind::LinkClose:
+        closeStoredLink(l);
+        break;
+    default:
+        break;  // dropped markup
+    }
+    in.take(e);
+    return true;
+}
+
 void TScnPlay::DrawStoredLine(tagTXTLAYOUT* l) {
     if (l == nullptr || Box == nullptr) return;
     Box->SelectLayoutFont(nullptr, l, 0, 0);
-    TextReader in {boundedText(l->Text, TextRecord), l->Column};
-    for (;;) {
-        const std::uint8_t b = in.at();
-        if (b == 0) {
-            State = psRun;
-            ++l->Line;
-            if (l->Line >= l->Rows || PeekNextKind() == 'L') {
-                fire(OnWait, this);
-                State = psClickWait;
-            }
-            break;
-        }
-        if (plat::isLeadByte(b)) {
-            if (in.at(1) == 0) {
-                ++in.Pos;
-                continue;
-            }
-            Box->DrawChar(l, pairCode(b, in.at(1)));
-            if (LinkCollecting == 'L') addLinkChars(in.here(), 2);
-            in.Pos += 2;
-            continue;
-        }
-        if (b == '/') {
-            const std::uint8_t m = in.at(1);
-            if (m == 'c' || m == 'p' || m == 'l') {
-                State = psRun;
-                break;
-            }
-            in.Pos += m == 0 ? 1 : 2;
-            continue;
-        }
-        if (b == '[') {
-            const std::uint8_t m = in.at(1);
-            if (m == 'L') {
-                l->ColorIndex = 5;
-                CurrentLink = std::make_unique<LINKWORDS>();
-                CurrentLink->Left = l->CursorX;
-                CurrentLink->Top = l->CursorY;
-                LinkCollecting = 'L';
-                LinkWordLength = 0;
-                LinkWordText[0] = 0;
-            }
-            in.Pos += m == 0 ? 1 : 2;
-            continue;
-        }
-        if (b == ']') {
-            l->ColorIndex = 15;
-            if (LinkCollecting == 'L' && CurrentLink != nullptr) {
-                LinkWordText[static_cast<std::size_t>(LinkWordLength)] = 0;
-                CurrentLink->Word = LinkWordText.data();
-                CurrentLink->Right = l->CursorX;
-                CurrentLink->Bottom = l->CursorY + l->PixelSize() + 2;
-                appendLinkWord(std::move(CurrentLink));
-            }
-            LinkCollecting = 0;
-            ++in.Pos;
-            continue;
-        }
-        Box->DrawChar(l, b);
-        ++in.Pos;
-    }
+    markup::Reader in {boundedText(l->Text, TextRecord), l->Column};
+    while (drawStoredElement(l, in, in.element(markup::kStoredLine))) {}
     Box->RestoreLayoutFont(l);
 }
 

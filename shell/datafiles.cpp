@@ -1,6 +1,7 @@
 // Locating the data files: the two archives that must be installed, the
 // image archive and the voice pack on the disk or the game's disc, the music
 // file, and the movies.
+#include "graphics/arcload.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/drives.h"
@@ -22,6 +23,13 @@ const char kMusicFile[] = "TovanTrial.WSM";
 
 namespace {
 constexpr std::uint32_t kDiscRetryMs = 500;
+
+// An installed archive whose index cannot be read is as good as missing:
+// not one entry could be found in it.
+bool archiveReadable(const char* path) {
+    TArcLoad archive;
+    return archive.Open(path);
+}
 }  // namespace
 
 bool TMainForm::requestDisc(const char* name, const char* text, std::string& drive) {
@@ -35,7 +43,7 @@ bool TMainForm::requestDisc(const char* name, const char* text, std::string& dri
 }
 
 bool TMainForm::LocateDataFiles() {
-    if (!plat::fileExists(kScenarioArchive) || !plat::fileExists(kMainArchive)) {
+    if (!archiveReadable(kScenarioArchive) || !archiveReadable(kMainArchive)) {
         plat::dialogs().showMessage(kMissingFiles);
         return false;
     }

@@ -6,22 +6,25 @@
 void TMainForm::EnterFullScreen() {
     if (!Window->canFullScreen()) return;
     ModeSwitching = true;
-    Window->setFullScreen(true);
+    // A switch the system refused leaves the game in its window.
+    if (!Window->setFullScreen(true)) {
+        ModeSwitching = false;
+        return;
+    }
     readDesktopSize();
     FullScreen = true;
     System.FullScreenSetting = 1;
-    // The switch is complete when the window returns; the focus changes it
-    // caused were dropped by the window, so no deactivation is left to eat.
-    ModeSwitching = false;
+    // ModeSwitching stays set: the next deactivation only clears it.
 }
 
 void TMainForm::LeaveFullScreen() {
     ModeSwitching = true;
     Window->setFullScreen(false);
     readDesktopSize();
+    // Such a desktop is always used full screen, where the display can.
     if (smallDesktop()) {
         EnterFullScreen();
-        return;
+        if (Window->showsFullScreen()) return;
     }
     FullScreen = false;
     Window->centre();
@@ -31,9 +34,12 @@ void TMainForm::LeaveFullScreen() {
 
 void TMainForm::AppActivate() {
     readDesktopSize();
+    // Full screen keeps the desktop's mode here, so the desktop never reads
+    // 800 x 600 while the game covers it: a full screen that is still shown
+    // stays, and one the system took away is left for the window.
     if (smallDesktop()) {
         EnterFullScreen();
-    } else if (FullScreen) {
+    } else if (FullScreen && !Window->showsFullScreen()) {
         LeaveFullScreen();
     }
 }

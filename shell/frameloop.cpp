@@ -57,6 +57,9 @@ void TMainForm::FrameStep() {
     case ssNone: InFrame = false; return;
     case ssMovie:
         if (!Box->MoviePlaying) {
+            // As when a right click stops it: the movie is let go and the
+            // window buttons come back.
+            StopMovie();
             Player->SetPaused(false);
             Player->Tick(true);
             ShellState = ssPlaying;
@@ -101,9 +104,14 @@ void TMainForm::GoToTitle(bool withMovie) {
     RestoreCursor();
 }
 
-void TMainForm::StartGame(const char* entry) {
+bool TMainForm::StartGame(const char* entry) {
     EndMeaning = TEndMeaning::Game;
     Player->StartScenario(entry);
+    if (Player->Running) return true;
+    // The first script could not be read (the archive has said so): there
+    // is no game to play, so the title comes back.
+    GoToTitle(false);
+    return false;
 }
 
 // The player reports an end more than once (see its slot); only the first

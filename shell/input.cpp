@@ -1,7 +1,8 @@
 // Routing of keys, presses, moves and the wheel. A press goes, in order, to
 // an open dialog, the movie, the settings screen (each of these alone), then
 // outside a frame to the system menu, the window buttons, the player (which
-// latches it for its next tick) and the title menu.
+// latches it for its next tick) and the title menu. Keys go to the save/load
+// screen, then to the player while nothing covers it.
 #include "graphics/dibbox.h"
 #include "graphics/tmenuman.h"
 #include "platform/clock.h"
@@ -23,22 +24,42 @@ TMouseButton playerButton(plat::MouseButton button) {
 }  // namespace
 
 void TMainForm::FormKeyDown(int& key, TShiftState shift) {
+    // Alt+Enter switches the display mode and does nothing else.
+    if (key == plat::vk::Return && shift.Alt) {
+        if (!Box->MoviePlaying) {
+            if (FullScreen) {
+                LeaveFullScreen();
+            } else {
+                EnterFullScreen();
+            }
+            Clock->sleepMs(kModeSwitchPauseMs);
+        }
+        return;
+    }
     if (SavePanel && SavePanel->KeyDown(key, shift)) {
         key = 0;
         return;
     }
-    // The player gets every key, Alt+Enter included, and acts on it at once.
-    Player->KeyDown(key, shift);
-    if (!Box->MoviePlaying && key == plat::vk::Return && shift.Alt) {
-        if (FullScreen) {
-            LeaveFullScreen();
-        } else {
-            EnterFullScreen();
-        }
-        Clock->sleepMs(kModeSwitchPauseMs);
-    }
+    // The scenario acts on a key at once, so it gets keys only while nothing
+    // covers it.
+    if (playerHasKeys()) Player->KeyDown(key, shift);
 }
 
+bool TMainForm::playerHasKeys() const {
+    if (Dialog || (SavePanel && SavePanel->IsOpen())) return false;
+    switch (ShellState) {
+    case ssDialog:
+    case ssSettings:
+    case ssSavePanel:
+    case ssExtras:
+    case ssCgView: return false;
+    default: break;
+    }
+    // The system menu, the history view and scripted movies pause it.
+    return !Player->Paused;
+}
+
+// Releases always reach the player: Ctrl let go under a dialog ends the Ctrl skip.
 void TMainForm::FormKeyUp(int& key, TShiftState shift) { Player->KeyUp(key, shift); }
 
 void TMainForm::FormMouseDown(plat::MouseButton button, TShiftState shift, int x, int y) {

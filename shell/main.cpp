@@ -15,20 +15,33 @@
 #include "shell/messageloop.h"
 #include "shell/strings.h"
 
+namespace {
+// Exit codes: a second copy, and a start that failed (no window, data files
+// missing or damaged, the disc not given, a desktop too small).
+constexpr int kExitSecondCopy = 1;
+constexpr int kExitStartFailed = 2;
+}  // namespace
+
 int main(int argc, char** argv) {
     // A second copy ends at once, showing nothing.
     const plat::InstanceLock lock("TOVAN-Vellomaris");
-    if (lock.result() == plat::InstanceLock::Result::AlreadyRunning) return 1;
+    if (lock.result() == plat::InstanceLock::Result::AlreadyRunning) return kExitSecondCopy;
     if (lock.result() == plat::InstanceLock::Result::Failed) return 0;
 
     // Hidden until the form is made: the loop starts once it shows.
     auto window = plat::Window::open(shell_text::kCaption, 800, 600, true);
     if (!window) {
         std::fputs("TovanTrial: the window cannot be opened\n", stderr);
-        return 1;
+        return kExitStartFailed;
     }
     // Presents convert rows with the engine's vector kernels.
     window->setRowExpander(ExpandRow24To32);
+    // The program's boxes carry its title; the window repaints what they
+    // cover and does not take them for another application.
+    plat::ProgramDialogs boxes(shell_text::kAppTitle);
+    boxes.BeforeBox = [&] { window->beforeOwnBox(); };
+    boxes.AfterBox = [&] { window->afterOwnBox(); };
+    const plat::ScopedDialogs boxScope(boxes);
 
     TOndariSound sound;
     plat::SystemClock clock;
@@ -42,11 +55,10 @@ int main(int argc, char** argv) {
     try {
         TMainForm form(services, start);
         if (!form.Terminated) form.FormCreate();
-        if (!form.Terminated) {
-            window->show();
-            const TEventSource events {[&] { return window->pollEvent(); }, [&] { return window->waitEvent(100); }};
-            RunMessageLoop(form, events);
-        }
+        if (form.Terminated) return kExitStartFailed;
+        window->show();
+        const TEventSource events {[&] { return window->pollEvent(); }, [&] { return window->waitEvent(100); }};
+        RunMessageLoop(form, events);
     } catch (const std::exception& e) {
         plat::dialogs().showMessage(e.what());
     }

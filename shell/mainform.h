@@ -117,7 +117,8 @@ public:
     void FrameStep();
     void StartUp();
     void GoToTitle(bool withMovie);
-    void StartGame(const char* entry);
+    // False when the entry's script could not be read: the title is back.
+    bool StartGame(const char* entry);
     // The player's end slot: acts once on what EndMeaning says, which it
     // clears first, so the end's later reports find nothing to do.
     void ScenarioEnded();
@@ -287,6 +288,7 @@ public:
     TDialogKind DialogKind = dkNone;
     TShellState DialogReturnState = ssNone;
     bool DialogPaused = false;
+    int TitleFocusUnderDialog = -1;  // the title menu's focus when the dialog opened
 
     // ===== Fields: window buttons and system menu (sysmenu.cpp) =============
     bool SysMenuPaused = false;
@@ -327,6 +329,9 @@ private:
     bool requestDisc(const char* name, const char* text, std::string& drive);
     // A right click's end of a playing movie: the game goes on at once.
     void stopMovieAndResume();
+    // True while nothing covers the player: no dialog, system menu, settings,
+    // save/load or extras screen, and the player is not paused.
+    bool playerHasKeys() const;
     bool smallDesktop() const { return DesktopWidth <= 800 || DesktopHeight <= 600; }
     void readDesktopSize();
 

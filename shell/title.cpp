@@ -68,8 +68,7 @@ void TMainForm::TitleMenuClick(int index) {
     case kTitleStart:
         // The menu that called us is deleted here; nothing below touches it.
         DestroyTitleMenu(true);
-        StartGame(kStartEntry);
-        ShellState = ssPlaying;
+        if (StartGame(kStartEntry)) ShellState = ssPlaying;
         break;
     case kTitleSettings:
         OpenSettings();
@@ -103,7 +102,10 @@ void TMainForm::OpenDialog(const char* packName) {
         if (WinMenu) WinMenu->SetLocked(true);
         if (SysMenu) SysMenu->SetLocked(true);
     }
-    if (TitleMenu) TitleMenu->SetLocked(true);
+    if (TitleMenu) {
+        TitleFocusUnderDialog = TitleMenu->FocusIndex;
+        TitleMenu->SetLocked(true);
+    }
     Dialog = std::move(panel);
     Dialog->OnClick = [this](int index) { DialogClick(index); };
     Dialog->OnSound = [this](int kind) { MenuSound(kind); };
@@ -140,7 +142,12 @@ void TMainForm::CloseDialog() {
         if (SysMenu) SysMenu->SetLocked(false);
         break;
     case ssTitle:
-        if (TitleMenu) TitleMenu->SetLocked(false);
+        if (TitleMenu) {
+            TitleMenu->SetLocked(false);
+            // The snapshot shows the item focused when the dialog opened; with
+            // that focus back the next move away takes it off.
+            TitleMenu->FocusIndex = TitleFocusUnderDialog;
+        }
         SubState = kTitleMenuUp;
         break;
     case ssSettings:

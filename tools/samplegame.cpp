@@ -26,6 +26,10 @@ namespace {
 
 using namespace sample_text;
 
+// The choice frame spans the choice layouts' text grid: 20 columns of 22
+// pixels from x 6, and the same margin on the right.
+constexpr int kChoiceFrameWidth = 6 + 20 * 22 + 6;
+
 struct Colour {
     std::uint8_t r, g, b;
 };
@@ -74,11 +78,7 @@ public:
         TDIBUnit* canvas = box_.CreateSurface(p.Width, p.Height, "label");
         for (int j = 0; j < p.Height; ++j)
             for (int i = 0; i < p.Width; ++i) std::memcpy(canvas->ScanLine(j) + i * 3, pixelAt(p, i, j), 3);
-        layout_->Font.Height = -size;
-        layout_->X = x;
-        layout_->Y = y;
-        box_.TextColorIndex = colourIndex;
-        box_.DrawString(canvas, layout_, text);
+        draw(canvas, x, y, text, size, colourIndex);
         // Copy back what the text changed; on pictures with alpha it is opaque.
         for (int j = 0; j < p.Height; ++j)
             for (int i = 0; i < p.Width; ++i) {
@@ -91,7 +91,48 @@ public:
         box_.FreeSurface(canvas);
     }
 
+    // The text with its ink centred in the picture. The engine places a
+    // glyph by its advance, not by the font's ascent, so half-width glyphs
+    // stand higher than full-width ones: the ink is measured, not assumed.
+    void centredLabel(RecordPicture& p, const char* text, int size, int colourIndex) {
+        const InkBox ink = measure(text, size);
+        const int x = (p.Width - (ink.right - ink.left)) / 2 - ink.left;
+        const int y = (p.Height - (ink.bottom - ink.top)) / 2 - ink.top;
+        label(p, std::max(0, x), std::max(0, y), text, size, colourIndex);
+    }
+
 private:
+    // Where the ink of a string lies, relative to the position it is drawn at.
+    struct InkBox {
+        int left, top, right, bottom;  // right and bottom exclusive
+    };
+
+    InkBox measure(const char* text, int size) {
+        const int origin = 2 * size;
+        const int w = static_cast<int>(std::strlen(text)) * size + 2 * origin;
+        TDIBUnit* canvas = box_.CreateSurface(w, 2 * origin, "measure");
+        draw(canvas, origin, origin, text, size, 15);
+        InkBox ink {w, 2 * origin, 0, 0};
+        for (int j = 0; j < canvas->Height; ++j)
+            for (int i = 0; i < w; ++i) {
+                const std::uint8_t* px = canvas->ScanLine(j) + i * 3;
+                if (px[0] == 0 && px[1] == 0 && px[2] == 0) continue;
+                ink = {std::min(ink.left, i), std::min(ink.top, j), std::max(ink.right, i + 1),
+                       std::max(ink.bottom, j + 1)};
+            }
+        box_.FreeSurface(canvas);
+        if (ink.right == 0) return {0, 0, 0, 0};
+        return {ink.left - origin, ink.top - origin, ink.right - origin, ink.bottom - origin};
+    }
+
+    void draw(TDIBUnit* canvas, int x, int y, const char* text, int size, int colourIndex) {
+        layout_->Font.Height = -size;
+        layout_->X = x;
+        layout_->Y = y;
+        box_.TextColorIndex = colourIndex;
+        box_.DrawString(canvas, layout_, text);
+    }
+
     static std::uint8_t mix(std::uint8_t a, std::uint8_t b, double t) {
         return static_cast<std::uint8_t>(std::lround(a + (b - a) * t));
     }
@@ -144,7 +185,12 @@ struct PackStyle {
     Colour checked {80, 160, 90};
     Colour disabled {90, 90, 90};
     Colour border {240, 240, 240};
+    int labelSize = 20;  // pixels; small buttons take smaller labels
 };
+
+// Labels of small buttons. At this size the message font's underscore has
+// ink (at 16 to 20 pixels its hinting leaves none), so item names show whole.
+constexpr int kSmallLabel = 14;
 
 // A pack of buttons in pictures named by state letter and item name; items
 // take their indices in the order given. base: the pack's base picture
@@ -157,7 +203,7 @@ std::vector<std::uint8_t> buttonPack(Painter& paint, const std::vector<Button>& 
     const auto add = [&](char letter, const Button& b, Colour inside, int textColour) {
         RecordPicture p = picture(b.w, b.h, 24, b.x, b.y);
         Painter::panel(p, style.border, inside);
-        if (b.label != nullptr) paint.label(p, 10, std::max(2, (b.h - 20) / 2), b.label, 20, textColour);
+        if (b.label != nullptr) paint.centredLabel(p, b.label, style.labelSize, textColour);
         pack.add(std::string(1, letter) + "_" + b.name, recordBC(p));
     };
     for (const Button& b : buttons) {
@@ -181,6 +227,25 @@ std::vector<Button> labelled(std::vector<Button> buttons) {
     for (Button& b : buttons)
         if (b.label == nullptr) b.label = b.name.c_str();
     return buttons;
+}
+
+// The settings screen's font preview: the layout "設定" draws the font's name
+// at (92, 352) in 20-pixel characters. The pack's base picture is a plate
+// under it, which every draw of the panel puts back before the name.
+constexpr int kPreviewTop = 340, kPreviewHeight = 44;
+
+// The settings screen's buttons in rows of seven below the screen's title,
+// the band of the font preview left free.
+std::vector<Button> settingsButtons(const std::vector<std::string>& names) {
+    constexpr int kColumns = 7, kRowsAbove = 6, kTop = 84, kPitch = 42;
+    std::vector<Button> out;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const int col = static_cast<int>(i) % kColumns;
+        const int row = static_cast<int>(i) / kColumns;
+        const int y = kTop + row * kPitch + (row >= kRowsAbove ? kPreviewHeight + 12 : 0);
+        out.push_back({names[i], 8 + col * 112, y, 104, 34, nullptr, true, true});
+    }
+    return labelled(std::move(out));
 }
 
 RecordPicture backdrop(Painter& paint, int w, int h, int x, int y, const char* title) {
@@ -210,6 +275,9 @@ private:
 };
 
 void addMenus(MainArchiveWriter& arc, Painter& paint) {
+    PackStyle small;
+    small.labelSize = kSmallLabel;
+
     // Title menu: 0 start, 1 settings, 2 quit.
     arc.add(kTitleMenuPack, buttonPack(paint,
                                        {{"START", 300, 330, 200, 44, kLabelStart},
@@ -239,7 +307,7 @@ void addMenus(MainArchiveWriter& arc, Painter& paint) {
         const char* names[] = {"LOG", "SKIP", "AUTO", "VOICE", "QLOAD", "QSAVE", "MENU"};
         for (int i = 0; i < 7; ++i)
             buttons.push_back({names[i], 380 + i * 60, 432, 56, 26, names[i], true, true});
-        arc.add("data\\WinMenu.mbf", buttonPack(paint, buttons, nullptr));
+        arc.add("data\\WinMenu.mbf", buttonPack(paint, buttons, nullptr, small));
     }
 
     // History scroll bar: 0 newer, 1 older, 2 the slider, 3 close.
@@ -274,13 +342,9 @@ void addMenus(MainArchiveWriter& arc, Painter& paint) {
                 std::snprintf(buffer, sizeof buffer, "%s%02d", group, n);
                 names.emplace_back(buffer);
             }
-        std::vector<Button> buttons;
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            const int col = static_cast<int>(i) % 6;
-            const int row = static_cast<int>(i) / 6;
-            buttons.push_back({names[i], 20 + col * 128, 20 + row * 50, 120, 40, nullptr, true, true});
-        }
-        arc.add(kSettingsPack, buttonPack(paint, labelled(std::move(buttons)), nullptr));
+        RecordPicture plate = picture(280, kPreviewHeight, 24, 80, kPreviewTop);
+        Painter::panel(plate, {150, 150, 170}, {20, 25, 45});
+        arc.add(kSettingsPack, buttonPack(paint, settingsButtons(names), &plate, small));
     }
 
     // Save/load screen: the main menu's page buttons P1 to P12 come first,
@@ -298,17 +362,22 @@ void addMenus(MainArchiveWriter& arc, Painter& paint) {
             // The mode's title part above the buttons.
             RecordPicture part = picture(196, 40, 24, 20, 390);
             Painter::panel(part, {240, 240, 240}, {120, 60, 60});
-            paint.label(part, 10, 10, mode, 20, 15);
+            paint.centredLabel(part, mode, 20, 15);
             menu.add(std::string("P_") + mode, recordBC(part));
         }
-        arc.add("Data\\SaveMenu.mbf", buttonPack(paint, labelled(std::move(buttons)), nullptr, {}, &menu));
-        // Each slot's canvas holds the thumbnail at (59, 10) and the two text layouts.
+        arc.add("Data\\SaveMenu.mbf", buttonPack(paint, labelled(std::move(buttons)), nullptr, small, &menu));
+        // Each slot's canvas holds the thumbnail at (59, 10) and the two text
+        // layouts; the screen draws them into the normal and focus pictures.
+        // A slot has no selected picture of its own: a checked slot shows its
+        // focus picture, so the chosen slot keeps its content in view.
+        PackStyle slotStyle;
+        slotStyle.focus = {40, 110, 120};  // under the screen's yellow slot titles
         for (int page = 1; page <= 12; ++page) {
             std::vector<Button> slots;
             for (int s = 0; s < 4; ++s)
-                slots.push_back({"SLOT" + std::to_string(s), 220, 10 + s * 146, 560, 140, nullptr, true});
+                slots.push_back({"SLOT" + std::to_string(s), 220, 10 + s * 146, 560, 140, nullptr});
             arc.add(std::string(kSavePagePrefix) + std::to_string(page) + ".mbf",
-                    buttonPack(paint, labelled(std::move(slots)), nullptr));
+                    buttonPack(paint, slots, nullptr, slotStyle));
         }
     }
 
@@ -437,10 +506,10 @@ std::vector<std::uint8_t> mainArchive(Painter& paint) {
     RecordPicture frame = picture(800, 176, 32, 0, 424);
     Painter::fill(frame, 0, 0, 800, 176, {20, 30, 60}, 190);
     Painter::fill(frame, 0, 0, 800, 3, {230, 230, 255}, 255);
-    Painter::fill(frame, 250, 14, 200, 30, {60, 70, 120}, 230);  // the name plate
+    Painter::fill(frame, 250, 14, 120, 30, {60, 70, 120}, 230);  // the name plate, left of the window buttons
     arc.add("DATA\\MainWin.bmp", recordBM(frame));
     // The choice frame shared by both choice layouts.
-    RecordPicture choice = picture(360, 56, 32);
+    RecordPicture choice = picture(kChoiceFrameWidth, 56, 32);
     Painter::panel(choice, {240, 240, 255}, {40, 60, 120}, 220);
     arc.add("DATA\\N_SEL.BMP", recordBM(choice));
 
@@ -564,7 +633,6 @@ std::vector<std::uint8_t> sampleMainRoad(std::uint32_t firstVoiceOffset, std::ui
     const auto picture = [&](int plane, const char* name) {
         s.record('G', RecordPayload().s16(static_cast<std::int16_t>(plane)).s16(0).s16(0).cstr(name));
     };
-    const auto transition = [&](int effect) { s.record('~', RecordPayload().s16(static_cast<std::int16_t>(effect))); };
     const auto speaker = [&](const char* name, const char* face) {
         s.record('%', RecordPayload().cstr(name).cstr(face));
     };
@@ -576,19 +644,20 @@ std::vector<std::uint8_t> sampleMainRoad(std::uint32_t firstVoiceOffset, std::ui
     s.record('&', RecordPayload().cstr(kChapter));
     s.record('M', RecordPayload().ch('P').s16(2));
     picture(0, "BG\\room");
-    transition(17);
+    s.transition(TTransition::WipeDown);
     s.record('L', RecordPayload().cstr(shell_text::kLayoutEvent));
+    // A voice comes before its speaker: the speaker line takes it into the history.
     s.message(1);
-    speaker(kSpeakerHaru, "");
     voice(1, firstVoiceOffset, firstVoiceSize);
+    speaker(kSpeakerHaru, "");
     s.text(kLine1);
     s.pageEnd();
 
     picture(1, "CH\\mina");
-    transition(17);
+    s.transition(TTransition::WipeDown);
     s.message(2);
-    speaker(kSpeakerMina, "mina");
     voice(2, secondVoiceOffset, secondVoiceSize);
+    speaker(kSpeakerMina, "mina");
     s.text(kLine2);
     s.pageEnd();
 
@@ -598,8 +667,8 @@ std::vector<std::uint8_t> sampleMainRoad(std::uint32_t firstVoiceOffset, std::ui
     speaker(kSpeakerHaru, "");
     s.text(kLine3);
 
-    // A choice of two; the flag remembers it.
-    s.record('$', RecordPayload().ch('[').s16(220).s16(180).s16(0).s16(70));
+    // A choice of two, centred across the screen; the flag remembers it.
+    s.record('$', RecordPayload().ch('[').s16((800 - kChoiceFrameWidth) / 2).s16(180).s16(0).s16(70));
     s.record('$', RecordPayload().s16(0).s16(0).cstr(kChoiceGarden).cstr("garden").cstr(shell_text::kLayoutChoice));
     s.record('$', RecordPayload().s16(0).s16(0).cstr(kChoiceStay).cstr("stay").cstr(shell_text::kLayoutChoice));
     s.system(5);
@@ -615,7 +684,7 @@ std::vector<std::uint8_t> sampleMainRoad(std::uint32_t firstVoiceOffset, std::ui
     s.system(1, RecordPayload().ch('F').ch('+').s16(1));
     picture(0, "BG\\garden");
     picture(1, "");
-    transition(17);
+    s.transition(TTransition::WipeDown);
     s.message(4);
     speaker(kSpeakerHaru, "");
     s.text(kLine4);
@@ -641,7 +710,7 @@ std::vector<std::uint8_t> sampleMainRoad(std::uint32_t firstVoiceOffset, std::ui
 std::vector<std::uint8_t> recollectionScene(const std::string& name) {
     ScriptWriter s;
     s.record('G', RecordPayload().s16(0).s16(0).s16(0).cstr("BG\\room"));
-    s.record('~', RecordPayload().s16(17));
+    s.transition(TTransition::WipeDown);
     s.record('L', RecordPayload().cstr(shell_text::kLayoutEvent));
     s.message(1);
     s.record('%', RecordPayload().cstr(kSpeakerHaru).cstr(""));

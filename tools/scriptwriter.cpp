@@ -69,6 +69,14 @@ int ScriptWriter::jump(std::string_view target) { return record('!', RecordPaylo
 int ScriptWriter::call(std::string_view target) { return record('!', RecordPayload().ch('!').cstr(target)); }
 int ScriptWriter::ret() { return record('@'); }
 
+int ScriptWriter::transition(TTransition effect) {
+    return record('~', RecordPayload().s16(static_cast<std::int16_t>(effectNumber(effect))));
+}
+
+int ScriptWriter::screenEffect(TScreenEffect effect) {
+    return record('*', RecordPayload().s16(static_cast<std::int16_t>(effectNumber(effect))));
+}
+
 int ScriptWriter::system(std::uint8_t op, const RecordPayload& args) {
     RecordPayload p;
     p.u8(op);

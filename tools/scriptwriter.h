@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "player/scnnumbers.h"
+
 namespace tools {
 
 // One record's payload, built piece by piece.
@@ -51,6 +53,8 @@ public:
     int call(std::string_view target);       // '!' '!' target
     int ret();                               // '@'
     int system(std::uint8_t op, const RecordPayload& args = {});  // '.'
+    int transition(TTransition effect);      // '~'
+    int screenEffect(TScreenEffect effect);  // '*'
 
     // The script with its terminating 0 byte.
     std::vector<std::uint8_t> build() const;

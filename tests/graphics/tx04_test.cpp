@@ -249,3 +249,61 @@ TEST(TX04, BytesReportedFinalStayAsTheyWere) {
 }
 
 }  // namespace
+
+// The wide decoder runs its codes in blocks, checked once a block against the
+// stream's end, the output's end and dst's end, and falls back to checking each
+// code near them: wherever the stream or dst ends, the bytes are the reference's.
+TEST(TX04, WideDecoderAgreesWhereverTheStreamOrOutputEnds) {
+    auto compare = [&](std::span<const std::uint8_t> src, std::size_t capacity) {
+        Bytes expected(capacity, kUntouched);
+        const int expectedResult = tx04::decode(tx04::Decoder::Bytewise, src, expected);
+        for (const tx04::Decoder decoder : tx04::availableDecoders()) {
+            Bytes got(capacity, kUntouched);
+            ASSERT_EQ(tx04::decode(decoder, src, got), expectedResult);
+            ASSERT_EQ(got, expected) << "decoder " << static_cast<int>(decoder);
+        }
+    };
+    std::mt19937 rng(99);
+    const int rowBytes = 300;
+    // Pictures of a few heights, so that the blocks of codes end at other
+    // places; noise gives blocks of long literals that reach the ends of the
+    // windows of the stream the decoder reads ahead.
+    for (const auto& [kind, rows] : {std::pair {3, 40}, {3, 41}, {3, 43}, {0, 40}, {0, 41}}) {
+        const std::size_t total = static_cast<std::size_t>(rowBytes) * rows;
+        const Bytes stream = tools::encodeTX04(picture(kind, rowBytes, rows, rng), rowBytes, rows);
+        ASSERT_GT(stream.size(), 600u);
+        for (std::size_t size = stream.size() - 400; size <= stream.size(); ++size)
+            for (const std::size_t capacity : {total + 1024, total, total - 700}) {
+                SCOPED_TRACE(testing::Message() << "kind " << kind << ", " << rows << " rows, stream of " << size
+                                                << " bytes, capacity " << capacity);
+                compare(std::span(stream).first(size), capacity);
+            }
+        // Codes after the output is complete are never run.
+        Bytes longer = stream;
+        longer.insert(longer.end(), stream.begin() + 10, stream.end());
+        for (std::size_t capacity = total - 2500; capacity <= total + 2500; ++capacity) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << ", " << rows << " rows, capacity " << capacity);
+            compare(longer, capacity);
+        }
+    }
+    // Literals of 32 bytes after a run of single-byte codes: each run's length
+    // puts the blocks of codes at another place against the windows' ends.
+    std::uniform_int_distribution<int> byte(0, 255);
+    const int literalRow = 64;
+    const std::size_t literalTotal = static_cast<std::size_t>(literalRow) * 300;
+    for (int shift = 0; shift < 264; ++shift) {
+        SCOPED_TRACE(testing::Message() << "literals after " << shift << " single-byte codes");
+        tools::Tx04Writer w(literalRow, 300, 1, 2);
+        std::size_t written = 2;
+        auto literal = [&] {
+            Bytes bytes(32);
+            for (auto& b : bytes) b = static_cast<std::uint8_t>(byte(rng));
+            w.literal(bytes);
+            written += bytes.size();
+        };
+        for (int i = 0; i < 5; ++i) literal();
+        for (int i = 0; i < shift; ++i, written += 2) w.nearCopy(1, 2);
+        while (written < literalTotal) literal();
+        compare(w.bytes(), literalTotal + 1024);
+    }
+}

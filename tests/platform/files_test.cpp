@@ -110,4 +110,20 @@ TEST(Dialogs, ScopedSinkRecordsAndRestores) {
     EXPECT_EQ(outer.messages, std::vector<std::string> {"two"});
 }
 
+TEST(Dialogs, TheProgramsBoxesRunTheirHooksAroundEachBox) {
+    // Headless (the dummy video driver), so no box shows and a question is
+    // cancelled; the hooks still run, in order, once each per box.
+    plat::ProgramDialogs boxes("title");
+    std::vector<std::string> log;
+    boxes.BeforeBox = [&] { log.push_back("before"); };
+    boxes.AfterBox = [&] { log.push_back("after"); };
+    const plat::ScopedDialogs scope(boxes);
+    plat::dialogs().showMessage("one");
+    EXPECT_EQ(plat::dialogs().askOkCancel("t", "q"), plat::Answer::Cancel);
+    EXPECT_EQ(log, (std::vector<std::string> {"before", "after", "before", "after"}));
+    // Without hooks the boxes still show.
+    plat::ProgramDialogs bare("title");
+    bare.showMessage("two");
+}
+
 }  // namespace

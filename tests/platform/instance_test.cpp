@@ -1,15 +1,19 @@
 // The one-copy lock: the first holder wins, a second open of the same lock
 // (another process, or another descriptor) is told it runs already, and the
-// lock goes with its holder.
+// lock goes with its holder, even while a child it forked lives on.
 #include "platform/instance.h"
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <memory>
 
+#include "tests/platform/forked_family.h"
 #include "tools/scratch.h"
 
 namespace {
@@ -45,6 +49,22 @@ TEST(InstanceLock, AnotherProcessIsToldTheFirstRuns) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+// A message box's child is forked by the holder; when the holder is killed,
+// the next start gets the lock although the child still runs.
+TEST(InstanceLock, AKilledHoldersChildDoesNotKeepTheLock) {
+    using namespace std::chrono_literals;
+    tools::ScratchDir dir;
+    std::unique_ptr<plat::InstanceLock> held;
+    platformtest::ForkedFamily family([&] { held = std::make_unique<plat::InstanceLock>("game", dir.path()); },
+                                      // This child outlives its parent, whatever the process set up before.
+                                      [] { ::prctl(PR_SET_PDEATHSIG, 0); });
+    ASSERT_TRUE(family.started());
+    EXPECT_EQ(plat::InstanceLock("game", dir.path()).result(), Result::AlreadyRunning) << "the parent holds it";
+    family.killParent();
+    ASSERT_FALSE(family.childEndsWithin(0ms)) << "the child runs on";
+    EXPECT_EQ(plat::InstanceLock("game", dir.path()).result(), Result::First);
 }
 
 TEST(InstanceLock, ALockThatCannotBeMadeFails) {

@@ -10,6 +10,7 @@
 
 #include "graphics/dibbox.h"
 #include "platform/dialogs.h"
+#include "player/scnnumbers.h"
 #include "player_fixture.h"
 #include "tools/imagerecord.h"
 
@@ -89,6 +90,8 @@ protected:
     void screenEffect(int effect) {
         player->CmdScreenEffect(record('*', tools::RecordPayload().s16(static_cast<std::int16_t>(effect))));
     }
+    void transition(TTransition effect) { transition(effectNumber(effect)); }
+    void screenEffect(TScreenEffect effect) { screenEffect(effectNumber(effect)); }
 
     // One frame of the timed state the player is in; false when it is in none.
     bool stepFrame() {

@@ -28,7 +28,7 @@ protected:
         addRule("RULE", W, H, [](int x, int) { return x * 255 / (W - 1); });
         installImages();
         picture(0, "OLD");
-        transition(0);
+        transition(TTransition::AtOnce);
         ASSERT_EQ(pixelOf(player->BgSurface, 5, 5), patternAt(5, 5, 1));
         picture(0, "NEW");
         picture(3, "SPRITE");
@@ -128,12 +128,12 @@ INSTANTIATE_TEST_SUITE_P(Every, EffectTable, ::testing::ValuesIn(effectTable()),
 
 TEST_F(TransitionFixture, EffectLevelOneShortensOnlyTheZooms) {
     player->SetEffectLevel(1);
-    transition(23);
+    transition(TTransition::TopShrinksToScreenCentre);
     EXPECT_EQ(runState(), 8);
     picture(0, "OLD");
-    transition(0);
+    transition(TTransition::AtOnce);
     picture(0, "NEW");
-    transition(25);
+    transition(TTransition::CrossFadeBy16);
     EXPECT_EQ(runState(), 16);
 }
 
@@ -145,12 +145,12 @@ TEST_F(TransitionFixture, ShownAtOnceAtLevelTwoWithoutTransitionsOrInFastSkip) {
         player->NoTransitions = false;
         player->HighSkip = false;
         picture(0, "OLD");
-        transition(0);
+        transition(TTransition::AtOnce);
         picture(0, "NEW");
         picture(3, "SPRITE");
         setup();
         host.Events.clear();
-        transition(23);
+        transition(TTransition::TopShrinksToScreenCentre);
         EXPECT_EQ(player->State, psRun);
         EXPECT_EQ(screen(10, 10), newAt(10, 10));
         // The zoom's sprite is not left out of a picture shown at once.
@@ -159,7 +159,7 @@ TEST_F(TransitionFixture, ShownAtOnceAtLevelTwoWithoutTransitionsOrInFastSkip) {
         EXPECT_EQ(host.only("OnWindowVisible"), std::vector<std::string> {"OnWindowVisible false"});
     }
     player->GalleryMode = true;
-    transition(0);
+    transition(TTransition::AtOnce);
     EXPECT_EQ(player->State, psClickWait);
 }
 
@@ -175,7 +175,7 @@ TEST_F(TransitionFixture, StartDrawsTheOldPictureAndHidesTheWindow) {
     player->WindowVisible = true;
     player->WindowShownMark = true;
     host.Events.clear();
-    transition(17);
+    transition(TTransition::WipeDown);
     EXPECT_EQ(player->State, psTransition);
     EXPECT_EQ(player->ReturnState, psRun);
     EXPECT_FALSE(player->WindowVisible);
@@ -187,7 +187,7 @@ TEST_F(TransitionFixture, StartDrawsTheOldPictureAndHidesTheWindow) {
 TEST_F(TransitionFixture, FinishInNovelModeShowsTheWindowAgain) {
     player->NovelMode = true;
     player->EntryName = "SCENE";
-    transition(27);
+    transition(TTransition::CrossFadeBy64);
     host.Events.clear();
     runState();
     EXPECT_TRUE(player->WindowVisible);
@@ -199,7 +199,7 @@ TEST_F(TransitionFixture, FinishInNovelModeShowsTheWindowAgain) {
 TEST_F(TransitionFixture, FinishWithCloseSubOnFadeClearsItAndShowsNoWindow) {
     player->NovelMode = true;
     player->CloseSubOnFade = true;
-    transition(27);
+    transition(TTransition::CrossFadeBy64);
     host.Events.clear();
     runState();
     EXPECT_FALSE(player->CloseSubOnFade);
@@ -209,7 +209,7 @@ TEST_F(TransitionFixture, FinishWithCloseSubOnFadeClearsItAndShowsNoWindow) {
 
 TEST_F(TransitionFixture, GalleryModeEndsInTheClickWait) {
     player->GalleryMode = true;
-    transition(27);
+    transition(TTransition::CrossFadeBy64);
     runState();
     EXPECT_EQ(player->State, psClickWait);
 }
@@ -217,7 +217,7 @@ TEST_F(TransitionFixture, GalleryModeEndsInTheClickWait) {
 // --- strips and bands --------------------------------------------------------
 
 TEST_F(TransitionFixture, BandsFromTheTopFirstMiddleAndLastFrame) {
-    transition(17);
+    transition(TTransition::WipeDown);
     frames(1);
     EXPECT_EQ(screen(3, 19), newAt(3, 19));
     EXPECT_EQ(screen(3, 20), oldAt(3, 20));
@@ -232,7 +232,7 @@ TEST_F(TransitionFixture, BandsFromTheTopFirstMiddleAndLastFrame) {
 }
 
 TEST_F(TransitionFixture, ShrinkingColumnStripsLeaveGapsTheFinishFills) {
-    transition(13);
+    transition(TTransition::ColumnStrips);
     frames(1);
     // Strip 0: columns 0..23; strip 1: 24..45; strip 2 starts at 48.
     EXPECT_EQ(screen(23, 100), newAt(23, 100));
@@ -251,7 +251,7 @@ TEST_F(TransitionFixture, ShrinkingColumnStripsLeaveGapsTheFinishFills) {
 }
 
 TEST_F(TransitionFixture, RowPairsComeFromBothEdges) {
-    transition(7);
+    transition(TTransition::RowsFromBothEdges);
     frames(1);
     EXPECT_EQ(screen(5, 0), newAt(5, 0));
     EXPECT_EQ(screen(5, 1), oldAt(5, 1));
@@ -263,7 +263,7 @@ TEST_F(TransitionFixture, RowPairsComeFromBothEdges) {
 
 TEST_F(TransitionFixture, ColumnsFromBothEdgesFollowTheirSpacing) {
     player->SkipOn = true;
-    transition(16);
+    transition(TTransition::ColumnsFromBothSides);
     frames(1);
     EXPECT_EQ(screen(36, 9), newAt(36, 9));
     EXPECT_EQ(screen(37, 9), oldAt(37, 9));
@@ -282,7 +282,7 @@ std::pair<int, int> centredSource(int f, int x, int y) {
 }
 
 TEST_F(TransitionFixture, ZoomInStretchesTheCentredPart) {
-    transition(5);
+    transition(TTransition::ZoomFromCentre);
     frames(1);  // factor 98
     for (auto [x, y] : {std::pair {0, 0}, std::pair {799, 599}, std::pair {400, 300}, std::pair {123, 456}}) {
         const auto [sx, sy] = centredSource(98, x, y);
@@ -298,7 +298,7 @@ TEST_F(TransitionFixture, ZoomInStretchesTheCentredPart) {
 }
 
 TEST_F(TransitionFixture, FadeRedrawAfterTheZoomRunsTheZoomFromItsOwnStart) {
-    transition(5);
+    transition(TTransition::ZoomFromCentre);
     runState();
     player->FadeRedraw();
     EXPECT_EQ(player->State, psTransition);
@@ -309,7 +309,7 @@ TEST_F(TransitionFixture, FadeRedrawAfterTheZoomRunsTheZoomFromItsOwnStart) {
 }
 
 TEST_F(TransitionFixture, ZoomThenFadeBlendsTheStretchOverTheOldPicture) {
-    transition(22);
+    transition(TTransition::ZoomFromCentreBlend);
     frames(1);  // factor 121, level 32
     const auto [sx, sy] = centredSource(121, 200, 100);
     EXPECT_EQ(screen(200, 100), blend(work(sx, sy), oldAt(200, 100), 32));
@@ -332,7 +332,7 @@ void expectZoomFrame(TDIBBox& box, TScnPlay& p, TDIBUnit* sprite, int x, int y, 
 TEST_F(TransitionFixture, SpriteZoomAboutTheScreenCentreComposesPlaneZeroAlone) {
     picture(3, "");
     picture(4, "SPRITE", 50, 50);  // offsets are not applied by the zoom
-    transition(23);
+    transition(TTransition::TopShrinksToScreenCentre);
     EXPECT_EQ(player->TopPlane, 4);
     EXPECT_EQ(pixelOf(player->WorkSurface, 384, 288), newAt(384, 288));
     frames(1);  // factor 976
@@ -349,7 +349,7 @@ TEST_F(TransitionFixture, SpriteZoomAboutTheScreenCentreComposesPlaneZeroAlone) 
 }
 
 TEST_F(TransitionFixture, SpriteZoomAboutItsOwnCentre) {
-    transition(24);
+    transition(TTransition::TopShrinksToOwnCentre);
     frames(3);  // factor 880
     TDIBUnit* sprite = player->Planes[3];
     const int w2 = 32 * 880 / 256, h2 = 24 * 880 / 256;
@@ -360,7 +360,7 @@ TEST_F(TransitionFixture, FullScreenAlphaSpriteAtFourTimesDrawsOnlyWhatTheScreen
     addPattern("BIG", W, H, 4, 0, 0, 32, 128);
     installImages();
     picture(3, "BIG");
-    transition(23);
+    transition(TTransition::TopShrinksToScreenCentre);
     frames(1);
     expectZoomFrame(box, *player, player->Planes[3], (0 - 400) * 976 / 256 + 400, (0 - 300) * 976 / 256 + 300, 976);
     frames(10);
@@ -369,14 +369,14 @@ TEST_F(TransitionFixture, FullScreenAlphaSpriteAtFourTimesDrawsOnlyWhatTheScreen
 
 TEST_F(TransitionFixture, ZoomWithoutAnyPictureFinishesAtOnce) {
     for (int i = 0; i <= 7; ++i) player->RemovePlane(i);
-    transition(24);
+    transition(TTransition::TopShrinksToOwnCentre);
     EXPECT_EQ(runState(), 1);
 }
 
 // --- blends, slides, mosaics, rows ---------------------------------------------
 
 TEST_F(TransitionFixture, NumberedCrossFadeLevels) {
-    transition(26);
+    transition(TTransition::CrossFadeBy32);
     frames(1);
     EXPECT_EQ(screen(17, 33), blend(newAt(17, 33), oldAt(17, 33), 32));
     frames(3);
@@ -409,14 +409,14 @@ TEST_F(TransitionFixture, FadeRedrawAtLevelOneTakesFourFramesAndAtLevelTwoNone) 
 }
 
 TEST_F(TransitionFixture, SlideDownBlendsOverTheMovedOldPicture) {
-    transition(29);
+    transition(TTransition::SlideOldDown);
     frames(1);  // old picture 37 rows down, level 16
     EXPECT_EQ(screen(5, 100), blend(newAt(5, 100), oldAt(5, 63), 16));
     EXPECT_EQ(screen(5, 10), blend(newAt(5, 10), oldAt(5, 10), 16));  // rows above keep the copy
 }
 
 TEST_F(TransitionFixture, MosaicSharpensWhileFadingIn) {
-    transition(40);
+    transition(TTransition::MosaicSharpens);
     frames(1);  // block 33 of the new picture at level 8; the first column block is 17 wide
     EXPECT_EQ(screen(20, 40), blend(newAt(17, 33), oldAt(20, 40), 8));
     frames(15);  // block 18 at level 128
@@ -424,7 +424,7 @@ TEST_F(TransitionFixture, MosaicSharpensWhileFadingIn) {
 }
 
 TEST_F(TransitionFixture, MosaicOfTheOldPictureFirstThenTheNewFadesIn) {
-    transition(41);
+    transition(TTransition::MosaicBreaksUp);
     frames(1);  // block 2, level 0: the old picture broken up
     EXPECT_EQ(screen(3, 3), oldAt(2, 2));
     frames(7);  // block 9, level 8
@@ -432,13 +432,13 @@ TEST_F(TransitionFixture, MosaicOfTheOldPictureFirstThenTheNewFadesIn) {
 }
 
 TEST_F(TransitionFixture, TwoMosaicsCrossFade) {
-    transition(42);
+    transition(TTransition::MosaicCrosses);
     frames(1);  // old with block 2, new with block 31, level 8
     EXPECT_EQ(screen(20, 40), blend(newAt(16, 31), oldAt(20, 40), 8));
 }
 
 TEST_F(TransitionFixture, WaveShiftsEachRowByTheTable) {
-    transition(38);
+    transition(TTransition::Wave);
     frames(1);  // amplitude 40, level 8
     for (int y : {0, 64, 191}) {
         const int shift = static_cast<int>(std::trunc(std::sin(y * 6.283184 / 255) * 4096 + 2048)) * 40 / 4096;
@@ -450,7 +450,7 @@ TEST_F(TransitionFixture, WaveShiftsEachRowByTheTable) {
 }
 
 TEST_F(TransitionFixture, NoiseShiftsRowsByTheNoiseTable) {
-    transition(43);
+    transition(TTransition::Noise);
     for (int i = 0; i < 64; ++i) {
         EXPECT_GE(player->FxTable[static_cast<std::size_t>(i)], -16);
         EXPECT_LE(player->FxTable[static_cast<std::size_t>(i)], 15);
@@ -470,7 +470,7 @@ TEST_F(TransitionFixture, NoiseShiftsRowsByTheNoiseTable) {
 // --- rule wipes and fades ---------------------------------------------------------
 
 TEST_F(TransitionFixture, RuleWipeBelowTheRisingThreshold) {
-    transition(60);
+    transition(TTransition::RuleWipeBelow);
     frames(1);  // threshold 16: rule values 0..15 show the new picture
     EXPECT_EQ(screen(0, 9), newAt(0, 9));
     EXPECT_EQ(screen(50, 9), newAt(50, 9));  // value 15
@@ -482,7 +482,7 @@ TEST_F(TransitionFixture, RuleWipeBelowTheRisingThreshold) {
 
 TEST_F(TransitionFixture, RuleWipeAboveTheFallingThresholdInSkip) {
     player->SkipOn = true;
-    transition(61);
+    transition(TTransition::RuleWipeAbove);
     frames(1);  // threshold 192
     EXPECT_EQ(screen(799, 0), newAt(799, 0));
     EXPECT_EQ(screen(0, 0), oldAt(0, 0));
@@ -494,14 +494,14 @@ TEST_F(TransitionFixture, RuleWipeAboveTheFallingThresholdInSkip) {
 }
 
 TEST_F(TransitionFixture, RuleFadesWeighByRuleValuePlusLevel) {
-    transition(62);
+    transition(TTransition::RuleFadeOld);
     frames(1);  // level 239: the old picture's weight is clamp(239 + v)
     EXPECT_EQ(screen(0, 5), blend(oldAt(0, 5), newAt(0, 5), 239));
     EXPECT_EQ(screen(799, 5), oldAt(799, 5));
     picture(0, "OLD");
-    transition(0);
+    transition(TTransition::AtOnce);
     picture(0, "NEW");
-    transition(63);
+    transition(TTransition::RuleFadeNew);
     frames(16);  // level 0: the new picture's weight is the rule value
     const int v = 600 * 255 / 799;
     EXPECT_EQ(screen(600, 5), blend(newAt(600, 5), oldAt(600, 5), v));
@@ -523,8 +523,8 @@ TEST_F(TransitionFixture, RuleEffectsWithoutAScreenSizeEightBitMaskFinishAtOnce)
 
 TEST_F(TransitionFixture, ValuesThatCannotReachTheirEndFinishInsteadOfRunningForEver) {
     // Effects shown at once leave the running values of an earlier effect.
-    player->FxStep2 = -1;
-    player->FxValue2 = 0;
+    for (TScnPlay::TFxRun* run : {&player->ZoomBlendLevel, &player->SlideBlendLevel, &player->MosaicBlock})
+        *run = {0, -1};
     for (int effect : {22, 29, 41}) {
         player->NoTransitions = true;
         transition(effect);
@@ -537,9 +537,9 @@ TEST_F(TransitionFixture, ValuesThatCannotReachTheirEndFinishInsteadOfRunningFor
 // --- screen effects --------------------------------------------------------------
 
 TEST_F(TransitionFixture, ShakeShowsSixShiftedFramesAndRestoresBgOnTheSeventh) {
-    transition(0);  // the new picture on the screen and in Bg
+    transition(TTransition::AtOnce);  // the new picture on the screen and in Bg
     player->WindowVisible = true;
-    screenEffect(0);
+    screenEffect(TScreenEffect::Shake);
     EXPECT_EQ(player->State, psScreenEffect);
     frames(1);
     // Source corner (6, 0) counted from the bottom: the top row is 600 - 0 - 584 = 16.
@@ -563,19 +563,19 @@ TEST_F(TransitionFixture, ShakeShowsSixShiftedFramesAndRestoresBgOnTheSeventh) {
 }
 
 TEST_F(TransitionFixture, NegativeTwiceLeavesBgAsItWas) {
-    transition(0);
-    screenEffect(1);
+    transition(TTransition::AtOnce);
+    screenEffect(TScreenEffect::Negative);
     EXPECT_EQ(runState(), 1);
     const Bgr n = newAt(7, 7);
     EXPECT_EQ(pixelOf(player->BgSurface, 7, 7), (Bgr {std::uint8_t(255 - n.b), std::uint8_t(255 - n.g), std::uint8_t(255 - n.r)}));
     EXPECT_EQ(screen(7, 7), pixelOf(player->BgSurface, 7, 7));
-    screenEffect(1);
+    screenEffect(TScreenEffect::Negative);
     EXPECT_EQ(runState(), 1);
     EXPECT_EQ(pixelOf(player->BgSurface, 7, 7), n);
 }
 
 TEST_F(TransitionFixture, FlashesFillTheScreenAndPlainRedraws) {
-    transition(0);
+    transition(TTransition::AtOnce);
     const std::vector<std::pair<int, Bgr>> flashes = {{3, {255, 255, 255}}, {4, {0, 0, 255}}, {5, {255, 0, 0}}};
     for (const auto& [effect, colour] : flashes) {
         back()->ResetDirty();
@@ -585,14 +585,14 @@ TEST_F(TransitionFixture, FlashesFillTheScreenAndPlainRedraws) {
         EXPECT_EQ(back()->MinX, 0);
         EXPECT_EQ(back()->MaxY, H - 1);
     }
-    screenEffect(2);
+    screenEffect(TScreenEffect::Redraw);
     EXPECT_EQ(runState(), 1);
     EXPECT_EQ(screen(100, 100), newAt(100, 100));
 }
 
 TEST_F(TransitionFixture, MosaicPulseGrowsToSixteenAndBack) {
-    transition(0);
-    screenEffect(6);
+    transition(TTransition::AtOnce);
+    screenEffect(TScreenEffect::MosaicPulse);
     frames(1);  // block 1 leaves Work as it was
     EXPECT_EQ(screen(5, 5), pixelOf(player->WorkSurface, 5, 5));
     frames(3);  // block 4: the first column block is 3 wide

@@ -363,6 +363,49 @@ TEST_F(Typing, RestoringOtherRecordsStoresNothing) {
     EXPECT_EQ(player->CurrentWindow->LineCount, 0);
 }
 
+TEST_F(Typing, TypedAndStoredLinesReadTheirOwnMarkup) {
+    // The same record typed, then stored and drawn again: where each one stops
+    // reading and which link words it makes.
+    struct Case {
+        std::string text;
+        int typedColumn;
+        int typedState;
+        std::size_t typedLinks;
+        int storedColumn;
+        std::size_t storedLinks;
+    };
+    const Case cases[] = {
+        {kKan + "/c" + kJi, 4, psLineWait, 0, 2, 0},  // both stop; the stored line leaves "/c" unread
+        {kKan + "/l" + kJi, 6, psRun, 0, 2, 0},       // only a stored line stops at "/l"
+        {kKan + "/n" + kJi, 4, psRun, 0, 6, 0},       // only typing acts on "/n" and "/r"
+        {kKan + "/r" + kJi, 4, psPageWait, 0, 6, 0},
+        {kKan + "/", 3, psRun, 0, 3, 0},              // a '/' at the end is dropped by both
+        {kKan + "\x8A", 3, psRun, 0, 3, 0},           // so is a lead byte cut by the end
+        {"[21" + kKana + "]" + kKan + kJi, 12, psRun, 1, 12, 0},  // ruby groups only while typing
+        {"[21" + kKana + "]" + kKan, 10, psRun, 1, 10, 0},        // a base cut by the end ends the line
+        {"[L" + kKan + "]", 1, psTyping, 0, 5, 1},                // "[L" only in stored lines
+    };
+    for (const Case& c : cases) {
+        player->ClearLinkWords();
+        messageHeader();
+        event()->Line = 0;
+        speed(0);
+        player->Instant = false;
+        startLine(c.text);
+        player->TypeText();
+        EXPECT_EQ(event()->Column, c.typedColumn) << c.text;
+        EXPECT_EQ(player->State, c.typedState) << c.text;
+        EXPECT_EQ(player->Links.size(), c.typedLinks) << c.text;
+
+        player->ClearLinkWords();
+        event()->Line = 0;
+        const auto rec = textRecord(c.text);
+        player->RestoreTextLine(player->CurrentWindow, rec.data());
+        EXPECT_EQ(event()->Column, c.storedColumn) << c.text;
+        EXPECT_EQ(player->Links.size(), c.storedLinks) << c.text;
+    }
+}
+
 TEST_F(Typing, DrawTextNowSkipsSingleBytesAndStopsAtASlash) {
     tagTXTLAYOUT* l = event();
     box.BeginText(l, 0, "");

@@ -11,8 +11,9 @@ namespace {
 
 using namespace shell_text;
 
-// Where each file lies in a case.
-enum class At { Disk, Disc1, Disc2, Nowhere };
+// Where each file lies in a case. An archive on the disk is damaged in two
+// ways: cut short (its index at the end is lost), or random bytes.
+enum class At { Disk, Disc1, Disc2, Nowhere, DiskTruncated, DiskRandom };
 
 struct Layout {
     const char* name;
@@ -31,11 +32,27 @@ class DataFiles : public ShellFixture {
 protected:
     DataFiles() { writeMounts({disc1.path(), disc2.path()}); }
 
+    // The two installed archives are real ones; the other files only exist.
     void place(At at, const char* name) {
+        const bool archive = std::string_view(name).ends_with(".SCB") || std::string_view(name).ends_with(".ARC");
+        std::vector<std::uint8_t> bytes;
+        if (archive) {
+            tools::ArcWriter arc;
+            arc.add("FlgTbl", std::vector<std::uint8_t>(64, 1));
+            bytes = arc.build();
+        } else {
+            bytes = {'x'};
+        }
+        if (at == At::DiskTruncated) bytes.resize(bytes.size() - 4);
+        if (at == At::DiskRandom) {
+            for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 151 + 7);
+        }
         switch (at) {
-        case At::Disk: touch(scratch.file(name)); break;
-        case At::Disc1: touch(disc1.file(name)); break;
-        case At::Disc2: touch(disc2.file(name)); break;
+        case At::Disk:
+        case At::DiskTruncated:
+        case At::DiskRandom: scratch.write(name, bytes); break;
+        case At::Disc1: disc1.write(name, bytes); break;
+        case At::Disc2: disc2.write(name, bytes); break;
         case At::Nowhere: break;
         }
     }
@@ -67,6 +84,10 @@ TEST_F(DataFiles, TheFilesAreFoundWhereTheyLie) {
          {kMissingFiles}, {}},
         {"main archive missing", At::Disk, At::Nowhere, At::Disk, At::Disk, At::Disk, {}, false, "", "", "",
          {kMissingFiles}, {}},
+        {"scenario cut short: as missing", At::DiskTruncated, At::Disk, At::Disk, At::Disk, At::Disk, {}, false,
+         "", "", "", {kMissingFiles}, {}},
+        {"main archive of random bytes: as missing", At::Disk, At::DiskRandom, At::Disk, At::Disk, At::Disk, {},
+         false, "", "", "", {kMissingFiles}, {}},
         {"images, voices and music on the disc in the second drive", At::Disk, At::Disk, At::Disc2, At::Disc2,
          At::Disc2, {}, true, "disc2:TovanTrial.BMX", "disc2:TovanTrial.VPK", "disc2:TovanTrial.WSM", {}, {}},
         {"images on disk, voices on a disc", At::Disk, At::Disk, At::Disk, At::Disc1, At::Disk, {}, true,

@@ -165,6 +165,30 @@ TEST_F(FrameLoop, TheTitleStartsTheGameAndItsEndReturnsToTheTitlePicture) {
     EXPECT_EQ(form->EndMeaning, TEndMeaning::Nothing);
 }
 
+TEST_F(FrameLoop, AGameWhoseFirstScriptCannotBeReadGoesBackToTheTitle) {
+    tools::ArcWriter scenario;  // the tables, no first script
+    scenario.add("FlgTbl", std::vector<std::uint8_t>(16, 1));
+    scenario.save(scratch.file("TovanTrial.SCB"));
+    TMainForm game(services(), start);
+    game.FormCreate();
+    game.FormShow();
+    game.GoToTitle(false);
+    game.FrameStep();
+    ASSERT_EQ(game.SubState, 3);
+    dialogs.messages.clear();
+
+    game.TitleMenuClick(0);
+    // ファイルが見つかりません:スタート
+    ASSERT_FALSE(dialogs.messages.empty());
+    EXPECT_EQ(dialogs.messages.back(), std::string {"\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x8C\xA9\x82\xC2"
+                                                          "\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1:\x83X\x83^\x81[\x83g"});
+    EXPECT_EQ(game.ShellState, ssTitle);
+    EXPECT_EQ(game.SubState, 2);
+    EXPECT_EQ(game.EndMeaning, TEndMeaning::Nothing);
+    game.FrameStep();
+    EXPECT_EQ(game.SubState, 3) << "the title screen is built again";
+}
+
 TEST_F(FrameLoop, GoingToTheTitleReappliesTheMusicSetting) {
     form->System.SoundOff = 1;
     sound.Calls.clear();

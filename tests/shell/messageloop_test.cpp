@@ -111,6 +111,7 @@ TEST_F(MessageLoop, EventsReachTheirHandlers) {
     EXPECT_TRUE(form->LastShift.Ctrl);
 
     form->EnterFullScreen();
+    form->ModeSwitching = false;  // the switch is over
     DispatchEvent(*form, event(plat::InputKind::Deactivate));
     EXPECT_FALSE(form->FullScreen) << "losing the focus to another program leaves full screen";
 

@@ -101,6 +101,8 @@ protected:
         tools::ArcWriter scenario;
         scenario.add("FlgTbl", std::vector<std::uint8_t>(16, 1));
         scenario.add("RegTbl", std::vector<std::uint8_t>(16, 2));
+        // The game's first script: one that ends at once.
+        scenario.add("\x83X\x83^\x81[\x83g", std::vector<std::uint8_t>(1, 0));  // スタート
         scenario.save(dir + "/TovanTrial.SCB");
         mainArchive.add("DATA\\MainWin.bmp", smallPicture(800, 176, 24, 0, 424));
         mainArchive.add("DATA\\N_SEL.BMP", smallPicture(360, 56));

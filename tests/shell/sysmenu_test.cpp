@@ -232,6 +232,25 @@ TEST_F(SystemMenu, MovieWithoutTheFileDoesNothingWithItPausesUntilItEnds) {
     EXPECT_FALSE(form->Player->Paused);
 }
 
+TEST_F(SystemMenu, AMovieThatPlaysToItsEndBringsTheWindowButtonsBack) {
+    toGame();
+    ASSERT_TRUE(form->WinMenu->IsVisible());
+    tools::NumberedMovie movie;
+    movie.frames = 5;
+    movie.toneHz = 0;
+    ASSERT_TRUE(tools::writeNumberedMovie(scratch.file("tovan_op.mpg"), movie));
+    form->ScriptCommand("Movie");
+    ASSERT_EQ(form->ShellState, ssMovie);
+    EXPECT_FALSE(form->WinMenu->IsVisible());
+    for (int i = 0; i < 100 && form->ShellState == ssMovie; ++i) {
+        movieClock.advance(100);
+        frame();
+    }
+    ASSERT_EQ(form->ShellState, ssPlaying);
+    EXPECT_FALSE(form->Player->Paused);
+    EXPECT_TRUE(form->WinMenu->IsVisible()) << "as when a right click stops the movie";
+}
+
 class QuickSaveGame : public ScreensFixture {
 protected:
     void SetUp() override {

@@ -121,6 +121,20 @@ TEST_F(Title, TheQuitDialogsNoReturnsToTheMenuWithTheScreenAsItWas) {
     EXPECT_FALSE(form->Closed);
 }
 
+TEST_F(Title, AfterTheQuitDialogsNoTheNextMoveTakesTheFocusOffQuit) {
+    toTitleMenu();
+    moveTo(5, 5);
+    const auto unfocused = screenBytes();
+    clickItem(*form->TitleMenu, "QUIT");
+    ASSERT_TRUE(form->Dialog);
+    clickItem(*form->Dialog, "NO");
+    ASSERT_FALSE(form->Dialog);
+    EXPECT_FALSE(screenBytes() == unfocused) << "the screen shows QUIT focused, as before the dialog";
+    moveTo(5, 5);
+    EXPECT_EQ(form->TitleMenu->FocusIndex, -1);
+    EXPECT_TRUE(screenBytes() == unfocused) << "QUIT still drawn focused after the pointer left it";
+}
+
 TEST_F(Title, TheQuitDialogsYesEndsWithoutTheSecondQuestion) {
     toTitleMenu();
     clickItem(*form->TitleMenu, "QUIT");

@@ -1,10 +1,12 @@
 // Real input into the real window, sent through the X server: the wheel
 // reports the pointer's own position, presses made while a message box is
-// up are dropped, and the window reports its appearance and its focus.
+// up are dropped, keys carry their own modifiers, and the window reports its
+// appearance and its focus.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -152,6 +154,38 @@ TEST(WindowInput, PressesMadeWhileAMessageBoxIsUpAreDropped) {
     EXPECT_TRUE(pressed(drainUntil(*p->window, 5s, pressed)));
 }
 
+TEST(WindowInput, KeysCarryTheModifiersTheyWereMadeWith) {
+    if (!haveDisplay()) GTEST_SKIP() << "no X display";
+    auto p = openPlaced("modifier test");
+    ASSERT_TRUE(p);
+    const auto main = p->x->windowsTitled("modifier test");
+    ASSERT_FALSE(main.empty());
+    p->x->focus(main.front());
+    drain(*p->window, 200ms);
+    // Quick chords, all over before the window reads its queue, then a
+    // plain Return.
+    constexpr int kChords = 8;
+    for (int i = 0; i < kChords; ++i) p->x->tapChord({"Alt_L", "Return"});
+    p->x->tapKey("Return");
+    const auto returns = [](const std::vector<plat::InputEvent>& events) {
+        std::vector<plat::InputEvent> out;
+        for (const auto& e : events)
+            if (e.kind == plat::InputKind::KeyDown && e.key == plat::vk::Return) out.push_back(e);
+        return out;
+    };
+    const auto all = [&](const auto& events) { return returns(events).size() >= kChords + 1; };
+    const auto events = drainUntil(*p->window, 5s, all);
+    const auto enters = returns(events);
+    ASSERT_EQ(enters.size(), kChords + 1u);
+    for (int i = 0; i < kChords; ++i) EXPECT_TRUE(enters[i].alt) << "chord " << i;
+    EXPECT_FALSE(enters.back().alt);
+    // Alt's own release carries no Alt any more.
+    for (const auto& e : events) {
+        if (e.kind != plat::InputKind::KeyUp || e.key != plat::vk::Menu) continue;
+        EXPECT_FALSE(e.alt);
+    }
+}
+
 TEST(WindowInput, AHiddenWindowReportsItsAppearance) {
     if (!haveDisplay()) GTEST_SKIP() << "no X display";
     auto window = plat::Window::open("shown test", 800, 600, true);
@@ -163,10 +197,108 @@ TEST(WindowInput, AHiddenWindowReportsItsAppearance) {
     const plat::DisplaySize desktop = window->desktopSize();
     EXPECT_EQ(desktop.width, 1024);
     EXPECT_EQ(desktop.height, 768);
-    EXPECT_TRUE(window->canFullScreen());
+    // Without a window manager nothing would make the window cover the screen.
+    EXPECT_FALSE(window->canFullScreen());
     window->setCursor(plat::CursorShape::Busy);
     window->setCursor(plat::CursorShape::Arrow);
     window->setCursor(plat::CursorShape::Default);
+}
+
+// The program's boxes, shown one after the other over its window: the
+// first, wider box takes the keyboard and is answered; while the second is
+// up, what the first covered shows the window's picture again, not the
+// first box. A process of its own plays the user (see above) and reports by
+// its exit code.
+enum BoxUser { kBoxesSeen = 0, kNoFirstBox, kNoSecondBox, kStalePixels };
+
+int answerTwoBoxes(plat::XDriver::WindowId game, const char* caption) {
+    auto x = plat::XDriver::connect();
+    if (!x) return kNoFirstBox;
+    auto waitBox = [&]() -> std::optional<plat::XDriver::WindowId> {
+        for (int i = 0; i < 300; ++i) {
+            const auto open = x->windowsTitled(caption);
+            if (!open.empty()) return open.front();
+            std::this_thread::sleep_for(100ms);
+        }
+        return std::nullopt;
+    };
+    // Return on the box until it has gone (a key may come before it listens).
+    // The next box may get the same window number, not the same width.
+    auto answer = [&](plat::XDriver::WindowId box) {
+        const auto place = x->geometry(box);
+        for (int i = 0; i < 75 && place; ++i) {
+            const auto open = x->windowsTitled(caption);
+            const auto now = x->geometry(box);
+            if (std::find(open.begin(), open.end(), box) == open.end() || !now || now->width != place->width) return;
+            x->focus(box);
+            x->tapKey("Return");
+            std::this_thread::sleep_for(400ms);
+        }
+    };
+    const auto first = waitBox();
+    if (!first) return kNoFirstBox;
+    std::this_thread::sleep_for(300ms);
+    const auto firstPlace = x->geometry(*first);
+    answer(*first);
+    // The first has gone (its window's number may come back for the second).
+    const auto second = waitBox();
+    if (!second || !firstPlace) return kNoSecondBox;
+    std::this_thread::sleep_for(300ms);
+    const auto secondPlace = x->geometry(*second);
+    const auto gamePlace = x->geometry(game);
+    int width = 0, height = 0;
+    const auto shown = x->capture(game, width, height);
+    int stale = 0;
+    for (int y = 0; y < height && secondPlace && gamePlace; ++y)
+        for (int xx = 0; xx < width; ++xx) {
+            const int rx = gamePlace->x + xx, ry = gamePlace->y + y;
+            auto inside = [&](const plat::XDriver::Geometry& g) {
+                return rx >= g.x && rx < g.x + g.width && ry >= g.y && ry < g.y + g.height;
+            };
+            if (!inside(*firstPlace) || inside(*secondPlace)) continue;
+            const std::uint8_t* p = &shown[(static_cast<std::size_t>(y) * width + xx) * 3];
+            if (p[0] != 40 || p[1] != 160 || p[2] != 200) ++stale;
+        }
+    answer(*second);
+    return stale == 0 ? kBoxesSeen : kStalePixels;
+}
+
+TEST(WindowInput, TheProgramsBoxesLeaveNothingBehindAndTakeNoFocusFromIt) {
+    if (!haveDisplay()) GTEST_SKIP() << "no X display";
+    auto p = openPlaced("boxes test");
+    ASSERT_TRUE(p);
+    const std::vector<std::uint8_t> picture(800u * 600u * 3u, 0);
+    std::vector<std::uint8_t> colour = picture;
+    for (std::size_t i = 0; i < colour.size(); i += 3) {
+        colour[i] = 40;  // blue, green, red
+        colour[i + 1] = 160;
+        colour[i + 2] = 200;
+    }
+    p->window->present(plat::DibView {colour.data(), 800, 600, 2400}, 0, 0, 800, 600);
+    const auto games = p->x->windowsTitled("boxes test");
+    ASSERT_FALSE(games.empty());
+    p->x->focus(games.front());
+    drain(*p->window, 300ms);
+
+    plat::ProgramDialogs boxes("boxes caption");
+    boxes.BeforeBox = [&] { p->window->beforeOwnBox(); };
+    boxes.AfterBox = [&] { p->window->afterOwnBox(); };
+    const pid_t user = fork();
+    if (user == 0) _exit(answerTwoBoxes(games.front(), "boxes caption"));
+    ASSERT_GT(user, 0);
+    boxes.showMessage("the first box, with a long line of text that makes it wide");
+    boxes.showMessage("second");
+    int status = 0;
+    ASSERT_EQ(::waitpid(user, &status, 0), user);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kBoxesSeen) << "the plain boxes carry the caption, the window was repainted";
+
+    // The keyboard went to each box and came back: the window reports
+    // neither as its own focus change.
+    for (const auto& e : drain(*p->window, 1000ms)) {
+        EXPECT_NE(e.kind, plat::InputKind::Deactivate);
+        EXPECT_NE(e.kind, plat::InputKind::Activate);
+    }
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // sample game under the X server that scripts/test.sh provides, driven by
 // real input and read back from the window: from the title through the first
 // lines and a choice, through the system menu and the settings screen back to
-// the title, each ending through a question.
+// the title, each ending through a question; keys under a dialog and a quick
+// Alt+Enter.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -12,8 +13,11 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -47,16 +51,18 @@ public:
         envp.push_back(nullptr);
         if (posix_spawn(&pid_, args[0].c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
     }
-    ~Child() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
+    ~Child() { kill(); }
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
 
     bool started() const { return pid_ > 0; }
+    // Ends the child at once, as a player ends a hung game.
+    void kill() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
     // The exit code once the child has ended within the time; -1 otherwise.
     int waitExit(std::chrono::milliseconds limit) {
         const auto end = std::chrono::steady_clock::now() + limit;
@@ -214,15 +220,20 @@ struct Place {
 constexpr Place kTitleStart {400, 352}, kTitleStartFill {305, 336};
 constexpr Place kTitleQuit {400, 472}, kTitleQuitFill {305, 456};
 constexpr Place kWinMenuButton {768, 445}, kWinMenuButtonFill {744, 451};
+// The window buttons' left edges (history, skip, auto, voice, menu; quick
+// load and save are disabled), their top and width.
+constexpr int kEnabledWinButtonLefts[] = {380, 440, 500, 560, 740};
+constexpr int kWinButtonTop = 432, kWinButtonWidth = 56;
 constexpr Place kSysMenuPanel {565, 105};
 constexpr Place kSysSettings {680, 286}, kSysSettingsFill {584, 280};
 constexpr Place kSysToTitle {680, 398}, kSysToTitleFill {584, 392};
 constexpr Place kDialogPanel {205, 205};
 constexpr Place kDialogYes {310, 342}, kDialogYesFill {244, 352};
-constexpr Place kSettingsClose {80, 40}, kSettingsCloseFill {24, 52};
-// speed_01 (slowest) to speed_04 (fastest): the second row's first four items.
-constexpr Place kSpeedFill[4] = {{24, 102}, {152, 102}, {280, 102}, {408, 102}};
-constexpr Place kSpeedSlowest {80, 90};
+constexpr Place kSettingsClose {60, 101}, kSettingsCloseFill {14, 101};
+// speed_01 (slowest) to speed_04 (fastest): the first row's last item and the
+// second row's first three.
+constexpr Place kSpeedFill[4] = {{686, 101}, {14, 143}, {126, 143}, {238, 143}};
+constexpr Place kSpeedSlowest {732, 101};
 // The two choices' frames, a point of the room left of its window, and the
 // garden's lawn above the message window.
 constexpr Place kChoiceGarden {400, 208}, kChoiceGardenInside {330, 230};
@@ -238,13 +249,23 @@ bool bluish(Rgb c) { return c.b > c.r + 40; }
 // The translucent dark frame over the room's floor.
 bool messageWindowAt(Rgb c) { return c.r < 80 && c.b > c.r; }
 
+// No window of the game is left on the screen, its boxes' included (a
+// program that just ended may still have some going).
+bool noGameWindowLeft(plat::XDriver& x) {
+    return eventually([&] { return x.windowsTitled(kCaptionUtf8).empty(); }, 30s);
+}
+
 // The program running on the sample game under the X server.
 class RunningProgram {
 public:
-    RunningProgram()
+    RunningProgram() : RunningProgram(std::string()) {}
+    // With the runtime directory (where the one-copy lock is) given; its own
+    // when empty.
+    explicit RunningProgram(const std::string& runtime)
         : x_(plat::XDriver::connect()),
-          game_({kProgram, kSample}, {"XDG_RUNTIME_DIR=" + runtime_.path(), "SDL_VIDEODRIVER=x11",
-                                     "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"}) {}
+          game_({kProgram, kSample},
+                {"XDG_RUNTIME_DIR=" + (runtime.empty() ? runtime_.path() : runtime), "SDL_VIDEODRIVER=x11",
+                 "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"}) {}
 
     // The main window found and placed; false when it never came.
     bool open() {
@@ -296,18 +317,23 @@ public:
         return true;
     }
 
-    // The close box, the question, Return; the exit code.
-    int quitThroughTheCloseQuestion() {
+    // The close box and the question's box; 0 when no question came.
+    plat::XDriver::WindowId askToClose() {
         x_->requestClose(main_);
         plat::XDriver::WindowId box = 0;
-        if (!eventually(
-                [&] {
-                    for (const auto w : x_->windowsTitled(kCaptionUtf8))
-                        if (w != main_) box = w;
-                    return box != 0;
-                },
-                30s))
-            return -2;
+        eventually(
+            [&] {
+                for (const auto w : x_->windowsTitled(kCaptionUtf8))
+                    if (w != main_) box = w;
+                return box != 0;
+            },
+            30s);
+        return box;
+    }
+    // The close box, the question, Return; the exit code.
+    int quitThroughTheCloseQuestion() {
+        const plat::XDriver::WindowId box = askToClose();
+        if (box == 0) return -2;
         const auto place = x_->geometry(box);
         if (!place) return -3;
         x_->movePointer(place->x + place->width / 2, place->y + place->height / 2);
@@ -317,6 +343,25 @@ public:
         return game_.waitExit(30s);
     }
     int waitExit() { return game_.waitExit(30s); }
+    void kill() { game_.kill(); }
+    bool noWindowLeft() { return noGameWindowLeft(*x_); }
+    std::optional<plat::XDriver::Geometry> geometry() { return x_->geometry(main_); }
+    // Alt+Enter with the keyboard on the game's window, Alt held over
+    // several frames.
+    void altEnter() {
+        x_->focus(main_);
+        x_->pressKey("Alt_L");
+        std::this_thread::sleep_for(200ms);
+        x_->tapKey("Return");
+        std::this_thread::sleep_for(200ms);
+        x_->releaseKey("Alt_L");
+    }
+
+    // Real keys into the game's window: it is given the keyboard first
+    // (there is no window manager to do it).
+    void focus() { x_->focus(main_); }
+    void tapKey(std::string_view name) { x_->tapKey(name); }
+    void tapChord(std::initializer_list<std::string_view> names) { x_->tapChord(names); }
 
 private:
     std::unique_ptr<plat::XDriver> x_;
@@ -340,21 +385,24 @@ void startFromTheTitle(RunningProgram& run) {
     })) << "the first line never appeared";
 }
 
-TEST(Program, PlaysFromTheTitleThroughAChoiceAndQuitsThroughTheCloseQuestion) {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
-    RunningProgram run;
-    ASSERT_NO_FATAL_FAILURE(startFromTheTitle(run));
-
-    // Clicks aside advance the pages until the two choices stand over the room.
-    ASSERT_TRUE(eventually(
+// Clicks aside through the pages until the two choices stand over the room.
+bool toTheChoices(RunningProgram& run) {
+    return eventually(
         [&] {
             run.clickAt(kAside);
             std::this_thread::sleep_for(300ms);
             const Shot s = run.shot();
             return s.valid() && bluish(s.at(kChoiceGardenInside.x, kChoiceGardenInside.y));
         },
-        30s))
-        << "the choices never appeared";
+        30s);
+}
+
+TEST(Program, PlaysFromTheTitleThroughAChoiceAndQuitsThroughTheCloseQuestion) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+    RunningProgram run;
+    ASSERT_NO_FATAL_FAILURE(startFromTheTitle(run));
+
+    ASSERT_TRUE(toTheChoices(run)) << "the choices never appeared";
     // The garden choice, focused by the pointer, leads to the garden picture.
     // A press is repeated only while the choices stand (one that came before
     // the pointer's focus does nothing), so no later page is clicked past.
@@ -382,6 +430,13 @@ TEST(Program, ChangesTheTextSpeedFromTheSystemMenuAndGoesBackToTheTitle) {
     RunningProgram run;
     ASSERT_NO_FATAL_FAILURE(startFromTheTitle(run));
     ASSERT_TRUE(run.showsAt(kWinMenuButtonFill, kButtonNormal)) << "no window buttons";
+    // Every enabled window button shows its label: white ink inside its border.
+    ASSERT_TRUE(run.shows([](const Shot& s) {
+        for (const int left : kEnabledWinButtonLefts)
+            if (s.brightIn(left + 3, kWinButtonTop + 3, left + kWinButtonWidth - 3, kWinButtonTop + 23) < 20)
+                return false;
+        return true;
+    })) << "a window button shows no label";
 
     // A right click hides the message window (the room shows through), a
     // left click brings it back.
@@ -430,6 +485,209 @@ TEST(Program, ChangesTheTextSpeedFromTheSystemMenuAndGoesBackToTheTitle) {
     ASSERT_TRUE(run.showsAt(kDialogPanel, kPanelInside)) << "no question before quitting";
     ASSERT_TRUE(run.press(kDialogYes, kDialogYesFill)) << "the yes button never took the focus";
     EXPECT_EQ(run.waitExit(), 0);
+}
+
+// A player kills the game while its close question is up: the question goes
+// with it, and the next start is the one copy and shows its window.
+TEST(Program, StartsAgainAfterItWasKilledWithItsCloseQuestionUp) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+    auto x = plat::XDriver::connect();
+    ASSERT_NE(x, nullptr);
+    ASSERT_TRUE(noGameWindowLeft(*x)) << "an earlier program's windows stay";
+    tools::ScratchDir runtime;
+    {
+        RunningProgram killed(runtime.path());
+        ASSERT_TRUE(killed.open()) << "the window never appeared";
+        ASSERT_NE(killed.askToClose(), 0u) << "no close question";
+        killed.kill();
+        EXPECT_TRUE(killed.noWindowLeft()) << "the question outlived the program";
+    }
+    RunningProgram again(runtime.path());
+    ASSERT_TRUE(again.open()) << "the second start showed no window";
+    EXPECT_EQ(again.quitThroughTheCloseQuestion(), 0);
+}
+
+// A scenario archive that is there but damaged is as good as missing: the
+// reinstall message, whose caption is the application's title, then the
+// program ends, and not with 0.
+TEST(Program, ADamagedScenarioArchiveEndsTheStartWithTheReinstallMessage) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+    auto x = plat::XDriver::connect();
+    ASSERT_NE(x, nullptr);
+    tools::ScratchDir data, runtime;
+    std::vector<std::uint8_t> noise(4096);
+    for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<std::uint8_t>(i * 151 + 7);
+    data.write("TovanTrial.SCB", noise);
+    data.write("TovanTrial.ARC", noise);
+    Child game({kProgram, data.path()}, {"XDG_RUNTIME_DIR=" + runtime.path(), "SDL_VIDEODRIVER=x11",
+                                         "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"});
+    ASSERT_TRUE(game.started());
+    plat::XDriver::WindowId box = 0;
+    ASSERT_TRUE(eventually(
+        [&] {
+            const auto found = x->windowsTitled("そよかぜトヴァン");
+            if (!found.empty()) box = found.front();
+            return box != 0;
+        },
+        30s))
+        << "no message titled with the application's title";
+    // Return until the box has gone (a key may come before it listens).
+    int exitCode = -1;
+    for (int i = 0; i < 30 && exitCode == -1; ++i) {
+        x->focus(box);
+        x->tapKey("Return");
+        exitCode = game.waitExit(1s);
+    }
+    EXPECT_EQ(exitCode, 2);
+}
+
+// Alt+Enter on an X server without a window manager: full screen cannot be
+// had there, so the game stays in its 800 x 600 window, its picture unscaled
+// and the pointer on the items it is drawn over, however often it is asked.
+TEST(Program, FullScreenAndBackWithoutAWindowManagerKeepTheWindowAndThePointer) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+    RunningProgram run;
+    ASSERT_TRUE(run.open()) << "the window never appeared";
+    ASSERT_TRUE(run.shows([](const Shot& s) {
+        return near(s.at(kTitleStartFill.x, kTitleStartFill.y), kButtonNormal) ||
+               near(s.at(kTitleStartFill.x, kTitleStartFill.y), kButtonFocus);
+    })) << "the title menu never appeared";
+    const auto before = run.geometry();
+    ASSERT_TRUE(before);
+
+    // The pointer over each of two items lights that one and not the other.
+    auto pointerHitsWhatIsDrawn = [&] {
+        run.moveTo(kTitleQuit);
+        if (!run.shows([](const Shot& s) {
+                return near(s.at(kTitleQuitFill.x, kTitleQuitFill.y), kButtonFocus) &&
+                       near(s.at(kTitleStartFill.x, kTitleStartFill.y), kButtonNormal);
+            }))
+            return false;
+        run.moveTo(kTitleStart);
+        return run.shows([](const Shot& s) {
+            return near(s.at(kTitleStartFill.x, kTitleStartFill.y), kButtonFocus) &&
+                   near(s.at(kTitleQuitFill.x, kTitleQuitFill.y), kButtonNormal);
+        });
+    };
+    ASSERT_TRUE(pointerHitsWhatIsDrawn()) << "before any Alt+Enter";
+
+    for (int i = 1; i <= 3; ++i) {
+        SCOPED_TRACE("after Alt+Enter " + std::to_string(i));
+        run.altEnter();
+        // The switch is followed by a second's pause.
+        std::this_thread::sleep_for(1500ms);
+        const auto now = run.geometry();
+        ASSERT_TRUE(now);
+        EXPECT_EQ(now->width, 800);
+        EXPECT_EQ(now->height, 600);
+        EXPECT_EQ(now->x, before->x);
+        EXPECT_EQ(now->y, before->y);
+        EXPECT_TRUE(pointerHitsWhatIsDrawn());
+    }
+    EXPECT_EQ(run.quitThroughTheCloseQuestion(), 0);
+}
+
+// ----- keys -------------------------------------------------------------------
+
+constexpr Place kDialogNo {490, 342}, kDialogNoFill {424, 352};
+
+// Pixels that differ between two shots of the same size.
+int differing(const Shot& a, const Shot& b) {
+    int count = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            if (!near(a.at(x, y), b.at(x, y), 8)) ++count;
+    return count;
+}
+
+TEST(Program, KeysInTheBackToTitleDialogChangeNothingBehindIt) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+    RunningProgram run;
+    ASSERT_NO_FATAL_FAILURE(startFromTheTitle(run));
+    ASSERT_TRUE(toTheChoices(run)) << "the choices never appeared";
+
+    // The system menu's title item asks over the choices.
+    run.moveTo(kAside);
+    ASSERT_TRUE(run.press(kWinMenuButton, kWinMenuButtonFill)) << "the menu button never took the focus";
+    ASSERT_TRUE(run.showsAt(kSysMenuPanel, kPanelInside)) << "the system menu never opened";
+    ASSERT_TRUE(run.press(kSysToTitle, kSysToTitleFill)) << "the title item never took the focus";
+    ASSERT_TRUE(run.showsAt(kDialogPanel, kPanelInside)) << "no question before going back to the title";
+    std::this_thread::sleep_for(300ms);
+    const Shot asked = run.shot();
+    ASSERT_TRUE(asked.valid());
+
+    // Down would focus a choice behind the dialog, Return would take it.
+    run.focus();
+    std::this_thread::sleep_for(200ms);
+    run.tapKey("Down");
+    run.tapKey("Return");
+    std::this_thread::sleep_for(1s);
+    const Shot after = run.shot();
+    ASSERT_TRUE(after.valid());
+    EXPECT_EQ(differing(asked, after), 0) << "a key drew over the dialog";
+
+    // No: the choices stand as they were, and only now the keys take one.
+    ASSERT_TRUE(run.press(kDialogNo, kDialogNoFill)) << "the no button never took the focus";
+    run.moveTo(kAside);
+    ASSERT_TRUE(run.shows([](const Shot& s) { return bluish(s.at(kChoiceGardenInside.x, kChoiceGardenInside.y)); }))
+        << "the choices were gone after the dialog";
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(bluish(run.shot().at(kChoiceGardenInside.x, kChoiceGardenInside.y)))
+        << "a choice was taken under the dialog";
+    run.focus();
+    std::this_thread::sleep_for(200ms);
+    run.tapKey("Down");
+    run.tapKey("Return");
+    EXPECT_TRUE(run.shows([](const Shot& s) { return !bluish(s.at(kChoiceGardenInside.x, kChoiceGardenInside.y)); }))
+        << "the keys took no choice after the dialog";
+    EXPECT_EQ(run.quitThroughTheCloseQuestion(), 0);
+}
+
+// Pixels of the garden's lawn in a read-back of any size: the garden shows
+// however the picture is placed.
+int lawnPixels(const Shot& s) {
+    if (s.pixels.size() < static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height) * 3u) return 0;
+    int count = 0;
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x) {
+            const Rgb c = s.at(x, y);
+            if (c.g > c.r + 50 && c.g > c.b + 50) ++count;
+        }
+    return count;
+}
+
+TEST(Program, AQuickAltEnterSwitchesTheModeAndTakesNoChoice) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+    RunningProgram run;
+    ASSERT_NO_FATAL_FAILURE(startFromTheTitle(run));
+    ASSERT_TRUE(toTheChoices(run)) << "the choices never appeared";
+    // The pointer focuses the garden: a plain Enter would take it.
+    run.moveTo(kChoiceGarden);
+    std::this_thread::sleep_for(500ms);
+    const Shot before = run.shot();
+    ASSERT_TRUE(before.valid());
+    ASSERT_LT(lawnPixels(before), 100);
+    run.focus();
+    std::this_thread::sleep_for(200ms);
+
+    // Alt+Enter as four key events at once: the display mode changes, and
+    // the window shows the same picture otherwise placed.
+    run.tapChord({"Alt_L", "Return"});
+    EXPECT_TRUE(eventually(
+        [&] {
+            const Shot s = run.shot();
+            if (lawnPixels(s) >= 100) return false;
+            return s.width != before.width || s.height != before.height ||
+                   differing(before, s) > before.width * before.height / 4;
+        },
+        10s))
+        << "Alt+Enter did not switch the mode";
+    // The choice was not taken: the garden does not come.
+    for (int i = 0; i < 8; ++i) {
+        std::this_thread::sleep_for(500ms);
+        ASSERT_LT(lawnPixels(run.shot()), 100) << "Alt+Enter took the focused choice";
+    }
+    EXPECT_EQ(run.quitThroughTheCloseQuestion(), 0);
 }
 
 }  // namespace

@@ -87,6 +87,11 @@ TEST(Window, FullScreenScalesAndComesBack) {
     EXPECT_EQ(window->width(), 800);
     ASSERT_TRUE(window->setFullScreen(false));
     EXPECT_FALSE(window->fullScreen());
+    // Back at its own size, unscaled, whether or not a window manager made
+    // the full screen: the picture reads back whole.
+    box.BackBuffer->AddDirty(0, 0, 800, 600);
+    box.PresentTo(*window);
+    EXPECT_EQ(window->readPixels().size(), 800u * 600u * 3u);
 }
 
 TEST(Window, KeySymbolsBecomeVirtualKeys) {

@@ -1,0 +1,13 @@
+// What the system's window manager does for a window: on X a window covers
+// the screen only when a window manager makes it.
+#pragma once
+
+struct SDL_Window;
+
+namespace plat {
+
+// True unless the window lies on an X server whose window manager cannot
+// make it full screen (or where none runs).
+bool windowManagerAllowsFullScreen(SDL_Window* window);
+
+}  // namespace plat
