@@ -109,8 +109,8 @@ Window::~Window() = default;
 
 std::unique_ptr<Window> Window::open(std::string_view title, int width, int height, bool hidden) {
     auto impl = std::make_unique<Impl>();
-    // Presenting must never wait for the display: skip mode presents many
-    // times a frame.
+    // Presenting must never wait for the display: the frame loop paces its
+    // presents itself, and a skip tick must not stall on a refresh.
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
     impl->videoStarted = true;

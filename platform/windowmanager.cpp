@@ -45,23 +45,27 @@ bool rootSupports(Display* d, Atom supported, Atom wanted) {
     return found;
 }
 
-// A window manager runs when its check window names itself, and it makes
-// windows full screen when it lists that state. One that has gone leaves a
-// stale check window, whose errors are ignored.
+// A window manager makes windows full screen when it runs and lists that state.
 bool fullScreenByWindowManager(Display* d) {
-    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
     const Atom supported = XInternAtom(d, "_NET_SUPPORTED", False);
     const Atom fullScreenState = XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False);
+    return windowManagerRunning(d) && rootSupports(d, supported, fullScreenState);
+}
+
+}  // namespace
+
+// A window manager runs when its check window names itself. One that has gone
+// leaves a stale check window, whose errors are ignored.
+bool windowManagerRunning(Display* d) {
+    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
     XSync(d, False);
     const XErrorHandler previous = XSetErrorHandler(ignoreXError);
     const ::Window wm = windowProperty(d, DefaultRootWindow(d), check);
     const bool running = wm != 0 && windowProperty(d, wm, check) == wm;
     XSync(d, False);
     XSetErrorHandler(previous);
-    return running && rootSupports(d, supported, fullScreenState);
+    return running;
 }
-
-}  // namespace
 
 bool windowManagerAllowsFullScreen(SDL_Window* window) {
     SDL_SysWMinfo info;

@@ -5,8 +5,11 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
+
+#include "platform/windowmanager.h"
 
 namespace plat {
 
@@ -58,19 +61,44 @@ struct XDriver::Impl {
         }
         return {};
     }
-    // The mapped children of the root window, bottom first.
-    std::vector<Window> viewableTopLevel() {
+    std::vector<Window> children(Window w) {
         std::vector<Window> out;
         Window root = 0, parent = 0;
-        Window* children = nullptr;
+        Window* list = nullptr;
         unsigned int count = 0;
-        if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return out;
-        for (unsigned int i = 0; i < count; ++i) {
-            XWindowAttributes a {};
-            if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable)
-                out.push_back(children[i]);
+        if (!XQueryTree(display, w, &root, &parent, &list, &count)) return out;
+        out.assign(list, list + count);
+        if (list != nullptr) XFree(list);
+        return out;
+    }
+    bool hasProperty(Window w, Atom property) {
+        int count = 0;
+        Atom* list = XListProperties(display, w, &count);
+        const bool found = list != nullptr && std::find(list, list + count, property) != list + count;
+        if (list != nullptr) XFree(list);
+        return found;
+    }
+    // The application's window in a top-level one: a window manager
+    // reparents it into its frame and marks it with WM_STATE; without one
+    // the top-level window is the application's.
+    Window client(Window topLevel) {
+        const Atom state = XInternAtom(display, "WM_STATE", False);
+        std::vector<Window> pending {topLevel};
+        for (std::size_t i = 0; i < pending.size(); ++i) {
+            if (hasProperty(pending[i], state)) return pending[i];
+            const std::vector<Window> inner = children(pending[i]);
+            pending.insert(pending.end(), inner.begin(), inner.end());
         }
-        if (children != nullptr) XFree(children);
+        return topLevel;
+    }
+    // The application windows of the mapped children of the root window,
+    // bottom first.
+    std::vector<Window> viewableTopLevel() {
+        std::vector<Window> out;
+        for (const Window w : children(DefaultRootWindow(display))) {
+            XWindowAttributes a {};
+            if (XGetWindowAttributes(display, w, &a) && a.map_state == IsViewable) out.push_back(client(w));
+        }
         return out;
     }
     void flush() { XSync(display, False); }
@@ -119,6 +147,11 @@ std::optional<XDriver::Geometry> XDriver::geometry(WindowId window) {
     return Geometry {x, y, a.width, a.height};
 }
 
+XDriver::Geometry XDriver::screen() {
+    Display* d = impl_->display;
+    return Geometry {0, 0, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d))};
+}
+
 std::vector<std::uint8_t> XDriver::capture(WindowId window, int& width, int& height) {
     width = height = 0;
     const ErrorsIgnored ignored(impl_->display);
@@ -141,6 +174,8 @@ std::vector<std::uint8_t> XDriver::capture(WindowId window, int& width, int& hei
     height = g->height;
     return out;
 }
+
+bool XDriver::windowManagerRunning() { return plat::windowManagerRunning(impl_->display); }
 
 void XDriver::movePointer(int x, int y) {
     XTestFakeMotionEvent(impl_->display, -1, x, y, CurrentTime);

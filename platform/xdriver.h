@@ -26,19 +26,25 @@ public:
         int x = 0, y = 0, width = 0, height = 0;  // root coordinates
     };
 
-    // The mapped top-level windows whose title (UTF-8) is title, oldest first.
+    // The mapped top-level windows whose title (UTF-8) is title, oldest first;
+    // under a window manager, the application's windows in its frames.
     std::vector<WindowId> windowsTitled(std::string_view title);
     // The titles of every mapped top-level window (for failure messages).
     std::vector<std::string> titles();
     std::optional<Geometry> geometry(WindowId window);
+    // The root window: the whole screen.
+    Geometry screen();
     // What the window shows: top-down rows of width x 3 bytes (blue, green,
     // red); empty when it cannot be read.
     std::vector<std::uint8_t> capture(WindowId window, int& width, int& height);
 
+    // True while a window manager runs on the server.
+    bool windowManagerRunning();
+
     // Real input: the pointer to a root position, a button press and release,
     // a key (a keysym name such as "Return") pressed and released.
     void movePointer(int x, int y);
-    // Gives the window the keyboard (there is no window manager to do it).
+    // Gives the window the keyboard (where no window manager does it).
     void focus(WindowId window);
     void click(int button);
     void tapKey(std::string_view keysymName);

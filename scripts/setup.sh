@@ -9,7 +9,7 @@ packages=(
   libogg-dev libvorbis-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
-  libpixman-1-dev xvfb xauth libxtst-dev
+  libpixman-1-dev xvfb xauth libxtst-dev openbox
   xfonts-base
 )
 missing=()

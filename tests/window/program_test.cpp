@@ -3,7 +3,7 @@
 // real input and read back from the window: from the title through the first
 // lines and a choice, through the system menu and the settings screen back to
 // the title, each ending through a question; keys under a dialog and a quick
-// Alt+Enter.
+// Alt+Enter, under a window manager that makes it full screen.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -346,6 +346,7 @@ public:
     void kill() { game_.kill(); }
     bool noWindowLeft() { return noGameWindowLeft(*x_); }
     std::optional<plat::XDriver::Geometry> geometry() { return x_->geometry(main_); }
+    plat::XDriver::Geometry screen() { return x_->screen(); }
     // Alt+Enter with the keyboard on the game's window, Alt held over
     // several frames.
     void altEnter() {
@@ -358,7 +359,7 @@ public:
     }
 
     // Real keys into the game's window: it is given the keyboard first
-    // (there is no window manager to do it).
+    // (where no window manager does it).
     void focus() { x_->focus(main_); }
     void tapKey(std::string_view name) { x_->tapKey(name); }
     void tapChord(std::initializer_list<std::string_view> names) { x_->tapChord(names); }
@@ -656,37 +657,91 @@ int lawnPixels(const Shot& s) {
     return count;
 }
 
+// Openbox on the X server while it lives, set up from a scratch directory so
+// that no user's settings are read; a window manager that makes windows full
+// screen. It is gone from the server when this ends.
+class WindowManager {
+public:
+    WindowManager()
+        : x_(plat::XDriver::connect()),
+          config_(home_.write("rc.xml", bytes(config(home_.write("menu.xml", bytes(kMenu)))))),
+          openbox_({"/usr/bin/openbox", "--sm-disable", "--config-file", config_},
+                   {"HOME=" + home_.path(), "XDG_CONFIG_HOME=" + home_.path(), "XDG_CACHE_HOME=" + home_.path(),
+                    "XDG_DATA_HOME=" + home_.path()}) {}
+    ~WindowManager() {
+        openbox_.kill();
+        if (x_) eventually([&] { return !x_->windowManagerRunning(); }, 10s);
+    }
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+    // True once it manages the screen.
+    bool up() {
+        return x_ && openbox_.started() && eventually([&] { return x_->windowManagerRunning(); }, 30s);
+    }
+
+private:
+    // An empty menu, and no key or mouse bindings: Alt+Enter reaches the game.
+    static constexpr std::string_view kMenu =
+        "<?xml version=\"1.0\"?>\n<openbox_menu xmlns=\"http://openbox.org/3.4/menu\"></openbox_menu>\n";
+    static std::string config(const std::string& menu) {
+        return "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\"><menu><file>" + menu +
+               "</file></menu></openbox_config>\n";
+    }
+    static std::vector<std::uint8_t> bytes(std::string_view text) { return {text.begin(), text.end()}; }
+
+    std::unique_ptr<plat::XDriver> x_;
+    tools::ScratchDir home_;
+    std::string config_;
+    Child openbox_;
+};
+
+// Alt+Enter as four key events at once, with the pointer's focus on the
+// garden (a plain Enter would take it): the window covers the screen, a second
+// one brings back the 800 x 600 window with the choices, and the choice is
+// never taken.
 TEST(Program, AQuickAltEnterSwitchesTheModeAndTakesNoChoice) {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+    WindowManager wm;
+    ASSERT_TRUE(wm.up()) << "openbox did not start (scripts/setup.sh installs it)";
     RunningProgram run;
     ASSERT_NO_FATAL_FAILURE(startFromTheTitle(run));
     ASSERT_TRUE(toTheChoices(run)) << "the choices never appeared";
-    // The pointer focuses the garden: a plain Enter would take it.
     run.moveTo(kChoiceGarden);
     std::this_thread::sleep_for(500ms);
-    const Shot before = run.shot();
-    ASSERT_TRUE(before.valid());
-    ASSERT_LT(lawnPixels(before), 100);
+    ASSERT_LT(lawnPixels(run.shot()), 100);
+    const auto screen = run.screen();
+    auto sized = [&](int width, int height) {
+        return eventually(
+            [&] {
+                const auto g = run.geometry();
+                return g && g->width == width && g->height == height;
+            },
+            10s);
+    };
+    // The choice was not taken: the garden does not come, over a while
+    // longer than the pause that follows a switch.
+    auto noGarden = [&] {
+        for (int i = 0; i < 6; ++i) {
+            std::this_thread::sleep_for(500ms);
+            if (lawnPixels(run.shot()) >= 100) return false;
+        }
+        return true;
+    };
+
     run.focus();
     std::this_thread::sleep_for(200ms);
-
-    // Alt+Enter as four key events at once: the display mode changes, and
-    // the window shows the same picture otherwise placed.
     run.tapChord({"Alt_L", "Return"});
-    EXPECT_TRUE(eventually(
-        [&] {
-            const Shot s = run.shot();
-            if (lawnPixels(s) >= 100) return false;
-            return s.width != before.width || s.height != before.height ||
-                   differing(before, s) > before.width * before.height / 4;
-        },
-        10s))
-        << "Alt+Enter did not switch the mode";
-    // The choice was not taken: the garden does not come.
-    for (int i = 0; i < 8; ++i) {
-        std::this_thread::sleep_for(500ms);
-        ASSERT_LT(lawnPixels(run.shot()), 100) << "Alt+Enter took the focused choice";
-    }
+    ASSERT_TRUE(sized(screen.width, screen.height)) << "Alt+Enter did not make the window full screen";
+    ASSERT_TRUE(noGarden()) << "Alt+Enter took the focused choice";
+
+    run.focus();
+    std::this_thread::sleep_for(200ms);
+    run.tapChord({"Alt_L", "Return"});
+    ASSERT_TRUE(sized(800, 600)) << "a second Alt+Enter did not bring the window back";
+    ASSERT_TRUE(noGarden()) << "the second Alt+Enter took the focused choice";
+    EXPECT_TRUE(bluish(run.shot().at(kChoiceGardenInside.x, kChoiceGardenInside.y)))
+        << "the window came back without the choices";
     EXPECT_EQ(run.quitThroughTheCloseQuestion(), 0);
 }
 
