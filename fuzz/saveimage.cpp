@@ -11,6 +11,7 @@
 #include "platform/dialogs.h"
 #include "platform/random.h"
 #include "player/saveformat.h"
+#include "player/scnnumbers.h"
 #include "player/scnplay.h"
 #include "tools/scenariowriter.h"
 #include "tools/scratch.h"
@@ -45,7 +46,7 @@ std::vector<std::uint8_t> wellFormed(FuzzedDataProvider& in) {
         image->CallStack.push_back(f);
     }
     SetFieldText(image->ScriptMenu.MbfName, in.ConsumeBool() ? "menu" : "");
-    image->Registers[1023] = static_cast<std::int16_t>(in.ConsumeIntegralInRange(0, 3));
+    image->Registers[registerIndex(TRegister::MusicTrack)] = static_cast<std::int16_t>(in.ConsumeIntegralInRange(0, 3));
     return scnsave::Write(*image);
 }
 

@@ -8,6 +8,7 @@
 #include "graphics/tanmr.h"
 #include "graphics/tmenuman.h"
 #include "platform/bytes.h"
+#include "player/scnnumbers.h"
 #include "player/scnplay.h"
 #include "player/strings.h"
 
@@ -193,7 +194,7 @@ void TScnPlay::DrawHistoryPage() {
         }
         if (text[0] == '%') {
             Box->BeginText(l, l->Line, text + 1);
-            l->ColorIndex = 9;
+            l->ColorIndex = colourIndex(TTextColour::Speaker);
             const std::size_t nameEnd = strnlen(text, kLineBytes);
             open = nullptr;
             if (nameEnd + 1 < kLineBytes && text[nameEnd + 1] == '#' &&
@@ -211,14 +212,14 @@ void TScnPlay::DrawHistoryPage() {
             }
         } else {
             Box->BeginText(l, l->Line, text);
-            l->ColorIndex = 7;
+            l->ColorIndex = colourIndex(TTextColour::HistoryLine);
             l->CursorX += 25;
         }
         Box->DrawLayoutText(nullptr, l);
         Box->NewLine(l);
     }
     l->Text = nullptr;
-    Box->TextColorIndex = 15;
+    Box->TextColorIndex = colourIndex(TTextColour::Text);
     HistoryHover(MouseX, MouseY);
     NotifyRedraw();
 }

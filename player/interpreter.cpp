@@ -9,6 +9,7 @@
 #include "graphics/dibbox.h"
 #include "graphics/tmenuman.h"
 #include "platform/bytes.h"
+#include "player/scnnumbers.h"
 #include "player/scnplay.h"
 
 namespace {
@@ -26,6 +27,13 @@ plat::ByteReader payloadOf(const std::uint8_t* rec) {
 // record's end when its NUL is missing (the copy is zero-padded).
 const char* textAt(const std::uint8_t* rec, int at) {
     return reinterpret_cast<const char*>(rec + std::min<int>(at, rec[0]));
+}
+
+// Whether the scan for the block's end stops on this record: an ENDIF, or
+// an ELSE when the scan stops there too.
+bool endsBlockScan(const std::uint8_t* r, int len, bool stopAtElse) {
+    if (r[1] != kindByte(TRecordKind::System) || len < 3) return false;
+    return r[2] == opNumber(TSystemOp::EndIf) || (stopAtElse && r[2] == opNumber(TSystemOp::Else));
 }
 
 }  // namespace
@@ -74,95 +82,94 @@ void TScnPlay::endOfScript() {
 }
 
 TScnPlay::Flow TScnPlay::runRecord(std::uint8_t* rec, TScnWindowRec*& window) {
-    const std::uint8_t kind = rec[1];
-    switch (kind) {
-    case 0x01: {
+    switch (static_cast<TRecordKind>(rec[1])) {
+    case TRecordKind::Event: {
         plat::ByteReader r = payloadOf(rec);
         const int id = r.i16();
         if (r.ok()) fire(OnEvent, id);
         return Flow::GoOn;
     }
-    case 0x07:
+    case TRecordKind::MessageHeader:
         messageHeader(rec, window);
         return Flow::GoOn;
-    case 0x09:
+    case TRecordKind::Text:
         return textLine(rec, window);
-    case 0x0A:
+    case TRecordKind::PageEnd:
         return pageEnd(window);
-    case '!':
+    case TRecordKind::Jump:
         CmdJump(rec);
         return Flow::GoOn;
-    case '#':
+    case TRecordKind::Voice:
         if (HighSkip) return Flow::Stop;
         CmdVoice(rec);
         return Flow::Redispatch;
-    case '$':
+    case TRecordKind::Button:
         CmdButton(rec);
         return Flow::GoOn;
-    case '%':
+    case TRecordKind::Speaker:
         if (HighSkip) return Flow::Stop;
         CmdSpeaker(rec);
         return Flow::GoOn;
-    case '&':
+    case TRecordKind::Chapter:
         ChapterTitle = textAt(rec, 2);
         return Flow::GoOn;
-    case '*':
+    case TRecordKind::ScreenEffect:
         if (HighSkip) return Flow::GoOn;
         CmdScreenEffect(rec);
         return Flow::Stop;
-    case '.':
+    case TRecordKind::System:
         return CmdSystem(rec) ? Flow::GoOn : Flow::Redispatch;
-    case '>':
+    case TRecordKind::Host:
         return CmdHost(rec) == 0 ? Flow::Redispatch : Flow::GoOn;
-    case '?':
+    case TRecordKind::Select:
         CmdSelect(rec);
         return Flow::GoOn;
-    case '@':
-    case 0xFF:
+    case TRecordKind::Return:
+    case TRecordKind::End:
         HighSkip = false;
         if (CallStack.empty())
             State = psEnded;
         else
             ReturnFromCall();
         return Flow::Stop;
-    case 'B':
+    case TRecordKind::RegisterButton:
         CmdRegisterButton(rec);
         return Flow::GoOn;
-    case 'C':
+    case TRecordKind::WaitFrames:
         if (HighSkip) return Flow::Stop;
         CmdWaitFrames(rec);
         return Flow::Stop;
-    case 'F':
+    case TRecordKind::Flag:
         CmdFlag(rec);
         return Flow::GoOn;
-    case 'G':
+    case TRecordKind::Picture:
         CmdPicture(rec);
         return Flow::GoOn;
-    case 'L':
+    case TRecordKind::Window:
         if (NovelMode && Box != nullptr && BgSurface != nullptr) Box->Blt(nullptr, BgSurface, 0, 0);
         CmdWindow(textAt(rec, 2));
         window = CurrentWindow;
         return Flow::GoOn;
-    case 'M':
+    case TRecordKind::Music:
         if (HighSkip) return Flow::Stop;
         CmdMusic(rec);
         return Flow::Stop;
-    case 'P':
+    case TRecordKind::Overlay:
         CmdOverlay(rec);
         return State == psAnimWait ? Flow::Stop : Flow::GoOn;
-    case 'R':
+    case TRecordKind::Register:
         CmdRegister(rec);
         return Flow::GoOn;
-    case 'W':
+    case TRecordKind::Sound:
         if (HighSkip) return Flow::Stop;
         CmdSound(rec);
         return Flow::Stop;
-    case '~':
+    case TRecordKind::Transition:
         // The fast skip takes every transition as number 0.
         if (HighSkip && rec[0] >= 4) rec[2] = rec[3] = 0;
         CmdTransition(rec);
         return Flow::Stop;
-    default:  // 0x00, ':' and unknown kinds
+    default:  // 0x00, labels and unknown kinds
         return Flow::GoOn;
     }
 }
@@ -187,7 +194,7 @@ void TScnPlay::messageHeader(const std::uint8_t* rec, TScnWindowRec*& window) {
         if (!CurrentMessageRead && ReadOnlySkip && SkipRead) SetSkip(false);
         byte |= bit;
     }
-    TextColour = 15;
+    TextColour = colourIndex(TTextColour::Text);
     if (window == nullptr) window = takeWindowRecord();
     if (window != nullptr && !NovelMode) window->LineCount = 0;
     CurrentWindow = window;
@@ -224,7 +231,7 @@ TScnPlay::Flow TScnPlay::pageEnd(TScnWindowRec* window) {
     AddHistoryLine("/");
     if (HighSkip) return Flow::GoOn;
     if (window != nullptr) {
-        window->PageFlags |= 2u;
+        window->PageFlags |= pageBit(TPageFlag::PageEnded);
         if (window->NoWait != 0)
             window->NoWait = 0;
         else
@@ -258,7 +265,7 @@ void TScnPlay::indexLabels() {
         if (len == 0) return;
         const std::uint8_t* r = &ScriptBuffer[static_cast<std::size_t>(pos)];
         pos += len;
-        if (r[1] != ':') continue;
+        if (r[1] != kindByte(TRecordKind::Label)) continue;
         const auto* name = reinterpret_cast<const char*>(r + 2);
         // emplace keeps the first offset of a name met again.
         LabelIndex.emplace(std::string(name, strnlen(name, static_cast<std::size_t>(len - 2))), pos);
@@ -338,7 +345,7 @@ void TScnPlay::scanForward(bool stopAtElse) {
         while ((len = recordLengthAt(ScriptPos)) != 0) {
             const std::uint8_t* r = &ScriptBuffer[static_cast<std::size_t>(ScriptPos)];
             ScriptPos += len;
-            if (r[1] == '.' && len >= 3 && (r[2] == 4 || (stopAtElse && r[2] == 3))) return;
+            if (endsBlockScan(r, len, stopAtElse)) return;
         }
     }
     EndScenario();
@@ -365,8 +372,8 @@ int TScnPlay::FindNextWindowId() const {
         const int len = recordLengthAt(pos);
         if (len == 0) return -1;
         const std::uint8_t* r = &ScriptBuffer[static_cast<std::size_t>(pos)];
-        if (r[1] == 0x09) return PlayState.WindowIndex;
-        if (r[1] == 'L') {
+        if (r[1] == kindByte(TRecordKind::Text)) return PlayState.WindowIndex;
+        if (r[1] == kindByte(TRecordKind::Window)) {
             const auto* name = reinterpret_cast<const char*>(r + 2);
             return layoutIndexOf(std::string_view(name, strnlen(name, static_cast<std::size_t>(len - 2))));
         }

@@ -12,6 +12,7 @@
 #include "platform/bytes.h"
 #include "platform/dialogs.h"
 #include "platform/text.h"
+#include "player/scnnumbers.h"
 #include "player/scnplay.h"
 #include "player/strings.h"
 
@@ -118,7 +119,7 @@ TDIBUnit* TScnPlay::LoadPicture(const char* name, int x, int y, int plane) {
     // The windows are drawn again after the next composition.
     for (int i = 0; i < PlayState.WindowCount && i < TScnPlayState::kWindows; ++i) {
         TScnWindowRec& window = PlayState.Windows[static_cast<std::size_t>(i)];
-        window.PageFlags &= ~1u;
+        window.PageFlags &= ~pageBit(TPageFlag::FrameDrawn);
         window.FaceName.fill('\0');
     }
     return unit;

@@ -8,6 +8,7 @@
 #include "graphics/txtlayout.h"
 #include "platform/files.h"
 #include "player/saveformat.h"
+#include "player/scnnumbers.h"
 #include "player/scnplay.h"
 #include "player/strings.h"
 
@@ -108,7 +109,7 @@ void TScnPlay::BuildSaveImage(const char* preview) {
 
     makeThumbnail(MsgSurface, image->Thumbnail);
 
-    Registers[1023] = static_cast<std::int16_t>(MusicTrack);
+    Registers[registerIndex(TRegister::MusicTrack)] = static_cast<std::int16_t>(MusicTrack);
     image->Registers = Registers;
     image->Flags = Flags;
     image->HistoryPos = HistoryPos;
@@ -242,7 +243,8 @@ bool TScnPlay::LoadFromFile(const char* path) {
     WindowHidden = false;
     Countdown = 0;
     ClickAreaCount = 0;
-    if (Registers[1023] != 0) MusicPlay(Registers[1023]);
+    const int track = Registers[registerIndex(TRegister::MusicTrack)];
+    if (track != 0) MusicPlay(track);
     State = resumableState(static_cast<TScnState>(PlayState.SavedState));
     fire(OnCommand, 0, "SetDate");
     NoTransitions = false;

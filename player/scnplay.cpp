@@ -6,6 +6,7 @@
 #include "graphics/tanmr.h"
 #include "graphics/tmbf.h"
 #include "graphics/tmenuman.h"
+#include "player/scnnumbers.h"
 
 namespace {
 constexpr int kInitialScriptCapacity = 0x20000;
@@ -102,7 +103,7 @@ void TScnPlay::ResetForNewGame() {
     MusicTrack = 0;
     UnloadImageSets();
 
-    TextColour = 15;
+    TextColour = colourIndex(TTextColour::Text);
     SwallowClick = false;
     HighSkip = false;
     ChoiceCaptions.clear();
@@ -137,7 +138,7 @@ void TScnPlay::ResetScreenState() {
     PlayState.Reserved = 0;
     PlayState.ChoiceCount = 0;
     for (int i = 0; i < PlayState.WindowCount && i < TScnPlayState::kWindows; ++i) {
-        PlayState.Windows[static_cast<std::size_t>(i)].PageFlags &= ~1u;
+        PlayState.Windows[static_cast<std::size_t>(i)].PageFlags &= ~pageBit(TPageFlag::FrameDrawn);
     }
     ClearPlanes();
     // The faces and name plates of the game before do not come back.

@@ -38,6 +38,7 @@
 #include "graphics/rowgather.h"
 #include "platform/window.h"
 #include "player/markup.h"
+#include "player/scnnumbers.h"
 #include "player/scnrecords.h"
 #include "player/tx0header.h"
 
@@ -503,7 +504,7 @@ public:
     bool SkipRead = false;
     bool ReadOnlySkip = false;
     bool StepFrame = false;
-    int TextColour = 15;
+    int TextColour = colourIndex(TTextColour::Text);
     std::string VoicePackPath;
     std::array<std::int16_t, 4> ChoiceOrigin {};  // origin x, y, step x, y
     TScnWindowRec* CurrentWindow = nullptr;       // into PlayState.Windows

@@ -29,7 +29,7 @@ struct TScnWindowRec {
     std::int16_t LayoutId = 0;  // index for TDIBBox::LayoutAt; -1 without a layout
     std::int16_t Slot = 0;
     std::array<char, 64> FaceName {};
-    std::uint32_t PageFlags = 0;  // bit 0 frame drawn, bit 1 page ended
+    std::uint32_t PageFlags = 0;  // TPageFlag bits
     std::int32_t LineCount = 0;
     std::uint8_t NoWait = 0;
     std::array<char, 64> Speaker {};

@@ -15,6 +15,7 @@
 #include "platform/bytes.h"
 #include "platform/clock.h"
 #include "platform/text.h"
+#include "player/scnnumbers.h"
 
 namespace {
 
@@ -46,24 +47,24 @@ std::string imageSetName(const std::string& arg) {
 bool TScnPlay::CmdSystem(const std::uint8_t* rec) {
     if (rec == nullptr || rec[0] <= 2) return false;
     // The sub-operation byte is signed: 128..255 mean nothing.
-    const int op = static_cast<std::int8_t>(rec[2]);
+    const auto op = static_cast<TSystemOp>(static_cast<std::int8_t>(rec[2]));
     plat::ByteReader args(recordBytes(rec));
     args.seek(kArgs);
     switch (op) {
-    case 0:
+    case TSystemOp::EndScenario:
         EndScenario();
         return false;
-    case 1:
-    case 2: {
+    case TSystemOp::If:
+    case TSystemOp::IfNot: {
         const auto holds = conditionHolds(rec);
-        const bool runBlock = !holds.has_value() || *holds == (op == 1);
+        const bool runBlock = !holds.has_value() || *holds == (op == TSystemOp::If);
         if (!runBlock) SkipToElseOrEndif();
         return true;
     }
-    case 3:
+    case TSystemOp::Else:
         SkipToEndif();
         return true;
-    case 5:
+    case TSystemOp::MenuWait:
         NoTransitions = false;
         CloseSubOnFade = false;
         NeedRedraw = true;
@@ -72,111 +73,111 @@ bool TScnPlay::CmdSystem(const std::uint8_t* rec) {
         State = psMenuWait;
         fire(OnWait, this);
         return false;
-    case 6:
+    case TSystemOp::Return:
         if (CallStack.empty()) {
             State = psEnded;
         } else {
             ReturnFromCall();
         }
         return false;
-    case 9:
+    case TSystemOp::WindowHide:
         fire(OnWindowHide, false);
         return false;
-    case 10:
+    case TSystemOp::WindowShow:
         fire(OnWindowHide, true);
         return false;
-    case 11:
-    case 12:
+    case TSystemOp::ScriptMode:
+    case TSystemOp::ScriptModeToo:
         fire(OnScriptMode, static_cast<TScnPlay*>(nullptr));
         return false;
-    case 13:
+    case TSystemOp::TransitionsOff:
         NoTransitions = true;
         return true;
-    case 14:
+    case TSystemOp::TransitionsOn:
         NoTransitions = false;
         NeedRedraw = true;
         return false;
-    case 16:
+    case TSystemOp::TimerStart:
         TimerBase = nowMs();
         return false;
-    case 17: {
+    case TSystemOp::TimerWait: {
         TimerDeadline = TimerBase + static_cast<std::uint32_t>(args.i32());
         // Unsigned: a deadline in the past comes out far above the limit.
         if (TimerDeadline - nowMs() <= kMaxTimerWaitMs) State = psTimerWait;
         return false;
     }
-    case 18:
+    case TSystemOp::LoadImageSet:
         loadImageSet(recordName(rec, kArgs));
         return false;
-    case 19:
+    case TSystemOp::UnloadImageSet:
         unloadImageSet(recordName(rec, kArgs));
         return false;
-    case 20:
+    case TSystemOp::OpenMenuA:
         openMenuA(recordName(rec, kArgs));
         return false;
-    case 21:
+    case TSystemOp::CloseMenuA:
         closeMenuA();
         return false;
-    case 22:
+    case TSystemOp::OpenMenuB:
         openMenuB(recordName(rec, kArgs));
         return false;
-    case 23:
+    case TSystemOp::CloseMenuB:
         deleteMenu(MenuB);
         return false;
-    case 24:
+    case TSystemOp::CloseSubOnFade:
         CloseSubOnFade = true;
         return true;
-    case 25:
+    case TSystemOp::FadeRedraw:
         FadeRedraw();
         return false;
-    case 26:
+    case TSystemOp::GalleryMode:
         GalleryMode = args.u8() != 0;
         return true;
-    case 27:
+    case TSystemOp::CheckMenuItem:
         if (MenuA) MenuA->SetChecked(MenuA->IndexOfItem(recordName(rec, kArgs)), true);
         return true;
-    case 28: {
+    case TSystemOp::UncheckMenuItems: {
         const std::string name = recordName(rec, kArgs);
         if (name.empty()) return !MenuA;
         if (MenuA) uncheckMenuItems(name);
         return true;
     }
-    case 29:
+    case TSystemOp::HostValue:
         HostValue = args.i16();
         fire(OnValueChange, HostValue);
         return true;
-    case 30:
+    case TSystemOp::ReplayMode:
         ReplayMode = args.u8() != 0;
         return true;
-    case 31:
+    case TSystemOp::IfSeen:
         if (!IsSceneSeen(recordName(rec, kArgs).c_str())) SkipToElseOrEndif();
         return true;
-    case 32:
+    case TSystemOp::IfNotSeen:
         if (IsSceneSeen(recordName(rec, kArgs).c_str())) SkipToElseOrEndif();
         return true;
-    case 33:
+    case TSystemOp::DisableMenuItem:
         if (MenuA) MenuA->SetEnabled(MenuA->IndexOfItem(recordName(rec, kArgs)), false);
         return true;
-    case 34: {
+    case TSystemOp::Movie: {
         const std::string name = recordName(rec, kArgs);
         if (OnMovie && fire(OnMovie, 1, name.c_str()) == 0) State = psMovieWait;
         return false;
     }
-    case 35: {
+    case TSystemOp::Tx0Animation: {
         const char mode = static_cast<char>(args.u8());
         Tx0Play(recordName(rec, kArgs + 1).c_str(), mode);
         return false;
     }
-    case 36:
+    case TSystemOp::ReplayReturn:
         if (ReplayMode && !CallStack.empty()) ReturnFromCall();
         return false;
-    case 40:
+    case TSystemOp::CornerWait:
         State = psCornerWait;
         return false;
-    case 41:
+    case TSystemOp::DrawMenuPart:
         if (MenuA) MenuA->DrawPartOnBackground(recordName(rec, kArgs));
         return true;
-    case 42:
+    case TSystemOp::Scroll:
         ScrollTargetX = args.i16();
         ScrollTargetY = args.i16();
         ScrollStepX = args.i16();
@@ -184,18 +185,18 @@ bool TScnPlay::CmdSystem(const std::uint8_t* rec) {
         ReturnState = State;
         State = psScroll;
         return false;
-    case 43:
+    case TSystemOp::AnimationWait:
         NoTransitions = false;
         CloseSubOnFade = false;
         NeedRedraw = true;
         State = psAnimWait;
         fire(OnWait, this);
         return false;
-    case 44:
+    case TSystemOp::EraseWindows:
         eraseMessageWindows();
         return false;
     default:
-        // 4 (ENDIF), 7, 8, 15, 37..39, 45 and above, and negative numbers.
+        // ENDIF and the numbers without a name.
         return false;
     }
 }

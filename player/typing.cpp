@@ -7,12 +7,12 @@
 #include "graphics/tanmr.h"
 #include "graphics/textdraw.h"
 #include "player/markup.h"
+#include "player/scnnumbers.h"
 #include "player/scnplay.h"
 #include "player/strings.h"
 
 namespace {
 
-constexpr std::uint8_t kTextKind = 0x09;
 constexpr int kMaxLinkWordBytes = 127;  // LinkWordText without its NUL
 
 // The bytes of a layout's text. A text inside TextRecord ends with the record;
@@ -119,10 +119,10 @@ bool TScnPlay::typeLinkBase(tagTXTLAYOUT* l, markup::Reader& in, int count, int&
     return true;
 }
 
-// A link word over the next count characters, typed in colour 5.
+// A link word over the next count characters, typed in the link colour.
 bool TScnPlay::typeLinkWord(tagTXTLAYOUT* l, markup::Reader& in, int count, int& typed) {
     const std::int16_t saved = l->ColorIndex;
-    l->ColorIndex = 5;
+    l->ColorIndex = colourIndex(TTextColour::Link);
     auto word = std::make_unique<LINKWORDS>();
     word->Left = l->CursorX;
     word->Top = l->CursorY;
@@ -165,14 +165,14 @@ void TScnPlay::typeMark(tagTXTLAYOUT* l, markup::Effect does) {
             State = psRun;
             CurrentWindow->LineCount = 0;
         } else {
-            CurrentWindow->PageFlags |= 2u;
+            CurrentWindow->PageFlags |= pageBit(TPageFlag::PageEnded);
             State = psPageWait;
             CurrentWindow->NoWait = 0;
             fire(OnWait, this);
         }
         return;
     case markup::Effect::PageEnd:
-        CurrentWindow->PageFlags |= 2u;
+        CurrentWindow->PageFlags |= pageBit(TPageFlag::PageEnded);
         CurrentWindow->NoWait = 1;
         State = psRun;
         return;
@@ -237,7 +237,8 @@ void TScnPlay::TypeText() {
     CurrentLayout = l;
     const int limit = (CharDelay == 0 || Instant) ? 256 : 1;
     Box->SelectLayoutFont(nullptr, l, 0, 0);
-    if (l->ColorIndex != 5) l->ColorIndex = static_cast<std::int16_t>(NovelMode ? 15 : TextColour);
+    if (l->ColorIndex != colourIndex(TTextColour::Link))
+        l->ColorIndex = static_cast<std::int16_t>(NovelMode ? colourIndex(TTextColour::Text) : TextColour);
     markup::Reader in {boundedText(l->Text, TextRecord), l->Column};
     int typed = 0;
     while (typed < limit && typeElement(l, in, in.element(markup::kTypedLine), typed)) {}
@@ -431,7 +432,7 @@ void TScnPlay::endStoredLine(tagTXTLAYOUT* l) {
 }
 
 void TScnPlay::openStoredLink(tagTXTLAYOUT* l) {
-    l->ColorIndex = 5;
+    l->ColorIndex = colourIndex(TTextColour::Link);
     CurrentLink = std::make_unique<LINKWORDS>();
     CurrentLink->Left = l->CursorX;
     CurrentLink->Top = l->CursorY;
@@ -441,7 +442,7 @@ void TScnPlay::openStoredLink(tagTXTLAYOUT* l) {
 }
 
 void TScnPlay::closeStoredLink(tagTXTLAYOUT* l) {
-    l->ColorIndex = 15;
+    l->ColorIndex = colourIndex(TTextColour::Text);
     if (LinkCollecting == 'L' && CurrentLink != nullptr) {
         LinkWordText[static_cast<std::size_t>(LinkWordLength)] = 0;
         CurrentLink->Word = LinkWordText.data();
@@ -495,7 +496,7 @@ void TScnPlay::RestoreTextLine(TScnWindowRec* window, const std::uint8_t* rec) {
     if (window == nullptr || rec == nullptr || Box == nullptr) return;
     TextRecord.fill(0);
     std::memcpy(TextRecord.data(), rec, rec[0]);
-    if (rec[0] < 2 || rec[1] != kTextKind) return;
+    if (rec[0] < 2 || rec[1] != kindByte(TRecordKind::Text)) return;
     tagTXTLAYOUT* l = windowLayout(*window);
     if (l == nullptr) return;
     if (l->Line == 0) {
@@ -532,14 +533,14 @@ void TScnPlay::RedrawWindows() {
                 std::string text(payload.substr(0, std::min(payload.find('\0'), payload.size())));
                 if (speaker) text = framedSpeaker(text);
                 Box->BeginText(l, j, text.c_str());
-                l->ColorIndex = speaker ? 9 : 15;
+                l->ColorIndex = colourIndex(speaker ? TTextColour::Speaker : TTextColour::Text);
                 drawTextNow(l, text, !speaker);
                 l->Text = nullptr;  // the copy goes away
                 Box->NewLine(l);
             }
             continue;
         }
-        Box->TextColorIndex = 15;
+        Box->TextColorIndex = colourIndex(TTextColour::Text);
         Box->CopyImage(MsgSurface, nullptr);
         Box->AnimSaveSurface = MsgSurface;
         Box->AlphaBltOver(nullptr, BgSurface, l->Frame, l->FrameX, l->FrameY);

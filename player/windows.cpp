@@ -7,6 +7,7 @@
 #include "graphics/dibbox.h"
 #include "graphics/tanmr.h"
 #include "graphics/tmbf.h"
+#include "player/scnnumbers.h"
 #include "player/scnplay.h"
 #include "player/strings.h"
 
@@ -185,14 +186,14 @@ void TScnPlay::BeginPage(TScnWindowRec* window) {
     } else {
         // The quick frame draws only over a window on the screen; one that a
         // transition or effect took away is drawn whole again.
-        if ((window->PageFlags & 1u) != 0 && WindowVisible)
+        if ((window->PageFlags & pageBit(TPageFlag::FrameDrawn)) != 0 && WindowVisible)
             ShowTextWindowQuick();
         else
             ShowTextWindow();
         NotifyWindowShown();
     }
     CharDelay = AutoMode ? AutoTextSpeed : TextSpeed;
-    window->PageFlags = (window->PageFlags & ~2u) | 1u;
+    window->PageFlags = (window->PageFlags & ~pageBit(TPageFlag::PageEnded)) | pageBit(TPageFlag::FrameDrawn);
     window->LineCount = 0;
     window->WritePos = TScnWindowRec::kTextStoreOffset;
     if (tagTXTLAYOUT* l = windowLayout(*window)) {
@@ -204,7 +205,7 @@ void TScnPlay::BeginPage(TScnWindowRec* window) {
 void TScnPlay::ShowTextWindow() {
     tagTXTLAYOUT* l = CurrentLayout;
     if (Box == nullptr || l == nullptr) return;
-    Box->TextColorIndex = 15;
+    Box->TextColorIndex = colourIndex(TTextColour::Text);
     if (l->Frame == nullptr) {
         if (WindowVisible)
             Box->HalfBltRect(nullptr, BgSurface, l->Bounds);
@@ -264,7 +265,7 @@ void TScnPlay::CmdSpeaker(const std::uint8_t* rec) {
         SetFieldText(w.Speaker, framedSpeaker(name));
         StoreRecord(&w, rec);
         Box->BeginText(l, l->Line, w.Speaker.data());
-        l->ColorIndex = 9;
+        l->ColorIndex = colourIndex(TTextColour::Speaker);
         DrawTextNow(l, w.Speaker.data());
         Box->NewLine(l);
         TypingCounter = 0;
@@ -298,7 +299,7 @@ void TScnPlay::DrawNamePlate() {
         tagTXTLAYOUT* plate = Box->FindLayout(l->Name + scn_text::kPlateSuffix);
         if (plate != nullptr && plate->Frame == nullptr) {
             Box->BeginText(plate, 0, l->PlateText.c_str());
-            plate->ColorIndex = 6;
+            plate->ColorIndex = colourIndex(TTextColour::NamePlate);
             Box->DrawLayoutText(nullptr, plate);
         }
     }
@@ -344,7 +345,7 @@ void TScnPlay::ShowEventName(const char* name) {
     if (l == nullptr || CurrentWindow->Speaker[0] == 0) return;
     const std::string framed = framedSpeaker(name);
     Box->BeginText(l, l->Line, framed.c_str());
-    l->ColorIndex = 9;
+    l->ColorIndex = colourIndex(TTextColour::Speaker);
     DrawTextNow(l, framed.c_str());
     l->Text = nullptr;  // the text goes away
     Box->NewLine(l);
@@ -379,7 +380,7 @@ void TScnPlay::RebuildWindowsAfterLoad() {
             }
             continue;
         }
-        Box->TextColorIndex = 15;
+        Box->TextColorIndex = colourIndex(TTextColour::Text);
         if (l->Frame == nullptr) {
             Box->HalfBlt(nullptr, BgSurface, 0, 0);
         } else {
@@ -389,19 +390,19 @@ void TScnPlay::RebuildWindowsAfterLoad() {
         l->Line = 0;
         l->Column = 0;
         l->DBCount = 0;
-        TextColour = 15;
+        TextColour = colourIndex(TTextColour::Text);
         int at = 0;
         int endX = l->CursorX;
         int endY = l->CursorY;
         for (int j = 0; j < lines; ++j) {
             const std::string_view payload = storedPayload(w, at);
             if (payload.data() == nullptr) break;
-            const std::uint8_t kind = w.TextStore[static_cast<std::size_t>(at) + 1];
+            const bool speaker = w.TextStore[static_cast<std::size_t>(at) + 1] == kindByte(TRecordKind::Speaker);
             at += w.TextStore[static_cast<std::size_t>(at)];
             const std::string text(payload.substr(0, std::min(payload.find('\0'), payload.size())));
             Box->BeginText(l, j, text.c_str());
-            l->ColorIndex = kind == '%' ? 9 : 15;
-            drawTextNow(l, text, kind != '%');
+            l->ColorIndex = colourIndex(speaker ? TTextColour::Speaker : TTextColour::Text);
+            drawTextNow(l, text, !speaker);
             l->Text = nullptr;  // the copy goes away
             endX = l->CursorX;
             endY = l->CursorY;

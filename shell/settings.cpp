@@ -11,6 +11,7 @@
 #include "graphics/dibbox.h"
 #include "graphics/tmenuman.h"
 #include "graphics/txtlayout.h"
+#include "player/scnnumbers.h"
 #include "player/scnsound.h"
 #include "shell/mainform.h"
 #include "shell/strings.h"
@@ -224,7 +225,7 @@ void TMainForm::FontNameDraw() {
     tagTXTLAYOUT* layout = Box->FindLayout(kLayoutSettings);
     if (layout == nullptr) return;
     Box->BeginText(layout, 0, PendingFontName.c_str());
-    layout->ColorIndex = 15;
+    layout->ColorIndex = colourIndex(TTextColour::Text);
     Box->DrawLayoutText(nullptr, layout);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/random.h"
+#include "player/scnnumbers.h"
 #include "player/scnsound.h"
 #include "player/textlayouts.h"
 #include "shell/datafiles.h"
@@ -186,7 +187,7 @@ void TMainForm::FormCreate() {
 
     SavePanel = std::make_unique<TSavePanel>(*this);
     Store = Box->CreateSurface(kScreenWidth, kScreenHeight, "Store");
-    if (WinMenu) WinMenu->SetEnabled(4, plat::fileExists(QuickSavePath()));
+    if (WinMenu) WinMenu->SetEnabled(buttonIndex(TWinButton::QuickLoad), plat::fileExists(QuickSavePath()));
 }
 
 void TMainForm::createLayouts() {
@@ -259,11 +260,11 @@ void TMainForm::loadPanels() {
         WinMenu->SetBackground(nullptr);
         WinMenu->BackSurface = Player->BgSurface;
         WinMenu->SetVisible(false);
-        WinMenu->SetToggle(1, true);
-        WinMenu->SetToggle(2, true);
+        WinMenu->SetToggle(buttonIndex(TWinButton::Skip), true);
+        WinMenu->SetToggle(buttonIndex(TWinButton::Auto), true);
         WinMenu->OnSound = [this](int kind) { MenuSound(kind); };
-        WinMenu->SetEnabled(4, false);
-        WinMenu->SetEnabled(5, false);
+        WinMenu->SetEnabled(buttonIndex(TWinButton::QuickLoad), false);
+        WinMenu->SetEnabled(buttonIndex(TWinButton::QuickSave), false);
     }
 }
 

@@ -12,20 +12,12 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
+#include "player/scnnumbers.h"
 #include "player/scnsound.h"
 #include "shell/mainform.h"
 #include "shell/strings.h"
 
 namespace {
-// Window buttons.
-constexpr int kWinHistory = 0;
-constexpr int kWinSkip = 1;
-constexpr int kWinAuto = 2;
-constexpr int kWinVoice = 3;
-constexpr int kWinQuickLoad = 4;
-constexpr int kWinQuickSave = 5;
-constexpr int kWinSysMenu = 6;
-
 // System menu items.
 constexpr int kSysLoad = 0;
 constexpr int kSysQuit = 1;
@@ -84,8 +76,8 @@ void TMainForm::MessageWindowShown(bool visible) {
 
 void TMainForm::UpdateWinButtons() {
     if (!WinMenu || Player->Paused || !isMainWindow(*Player)) return;
-    WinMenu->SetChecked(kWinSkip, Player->SkipOn);
-    WinMenu->SetChecked(kWinAuto, Player->AutoMode);
+    WinMenu->SetChecked(buttonIndex(TWinButton::Skip), Player->SkipOn);
+    WinMenu->SetChecked(buttonIndex(TWinButton::Auto), Player->AutoMode);
     WinMenu->SetVisible(Player->WindowVisible);
     if (Player->WindowVisible) {
         WinMenu->Draw();
@@ -95,8 +87,8 @@ void TMainForm::UpdateWinButtons() {
 
 void TMainForm::WindowDrawn() {
     if (!WinMenu || !isMainWindow(*Player)) return;
-    WinMenu->SetChecked(kWinSkip, Player->SkipOn);
-    WinMenu->SetChecked(kWinAuto, Player->AutoMode);
+    WinMenu->SetChecked(buttonIndex(TWinButton::Skip), Player->SkipOn);
+    WinMenu->SetChecked(buttonIndex(TWinButton::Auto), Player->AutoMode);
     if (Player->WindowVisible) WinMenu->Draw();
 }
 
@@ -124,29 +116,29 @@ void TMainForm::HistoryClosed() {
 std::string TMainForm::QuickSavePath() const { return numberedSavePath(BaseDir, kQuickSaveNumber); }
 
 void TMainForm::WinMenuClick(int index) {
-    switch (index) {
-    case kWinHistory: ToggleHistory(); break;
-    case kWinSkip: Player->SetSkip(WinMenu->IsChecked(kWinSkip)); break;
-    case kWinAuto:
-        Player->SetAutoMode(WinMenu->IsChecked(kWinAuto));
+    switch (static_cast<TWinButton>(index)) {
+    case TWinButton::History: ToggleHistory(); break;
+    case TWinButton::Skip: Player->SetSkip(WinMenu->IsChecked(buttonIndex(TWinButton::Skip))); break;
+    case TWinButton::Auto:
+        Player->SetAutoMode(WinMenu->IsChecked(buttonIndex(TWinButton::Auto)));
         WinMenu->Draw();
         RequestRedraw();
         break;
-    case kWinVoice: Player->ReplayVoice(); break;
-    case kWinQuickLoad:
+    case TWinButton::Voice: Player->ReplayVoice(); break;
+    case TWinButton::QuickLoad:
         if (ShellState == ssRecollection) break;
         LoadSavedGame(QuickSavePath());
         break;
-    case kWinQuickSave: {
+    case TWinButton::QuickSave: {
         if (ShellState == ssRecollection) break;
         const std::string path = QuickSavePath();
         Player->SaveToFile(path.c_str(), nullptr);
         // Only a file that is there can be loaded: a save that failed
         // without an earlier one leaves the button as it was.
-        if (WinMenu && plat::fileExists(path)) WinMenu->SetEnabled(kWinQuickLoad, true);
+        if (WinMenu && plat::fileExists(path)) WinMenu->SetEnabled(buttonIndex(TWinButton::QuickLoad), true);
         break;
     }
-    case kWinSysMenu: OpenSysMenu(); break;
+    case TWinButton::SysMenu: OpenSysMenu(); break;
     default: break;
     }
 }

@@ -631,21 +631,21 @@ std::vector<std::uint8_t> sampleMainRoad(std::uint32_t firstVoiceOffset, std::ui
                                          std::uint32_t secondVoiceOffset, std::uint32_t secondVoiceSize) {
     ScriptWriter s;
     const auto picture = [&](int plane, const char* name) {
-        s.record('G', RecordPayload().s16(static_cast<std::int16_t>(plane)).s16(0).s16(0).cstr(name));
+        s.record(TRecordKind::Picture, RecordPayload().s16(static_cast<std::int16_t>(plane)).s16(0).s16(0).cstr(name));
     };
     const auto speaker = [&](const char* name, const char* face) {
-        s.record('%', RecordPayload().cstr(name).cstr(face));
+        s.record(TRecordKind::Speaker, RecordPayload().cstr(name).cstr(face));
     };
     const auto voice = [&](int character, std::uint32_t offset, std::uint32_t size) {
         RecordPayload p;
         for (std::uint8_t b : voiceRecord(character, offset, size)) p.u8(b);
-        s.record('#', p);
+        s.record(TRecordKind::Voice, p);
     };
-    s.record('&', RecordPayload().cstr(kChapter));
-    s.record('M', RecordPayload().ch('P').s16(2));
+    s.record(TRecordKind::Chapter, RecordPayload().cstr(kChapter));
+    s.record(TRecordKind::Music, RecordPayload().ch('P').s16(2));
     picture(0, "BG\\room");
     s.transition(TTransition::WipeDown);
-    s.record('L', RecordPayload().cstr(shell_text::kLayoutEvent));
+    s.record(TRecordKind::Window, RecordPayload().cstr(shell_text::kLayoutEvent));
     // A voice comes before its speaker: the speaker line takes it into the history.
     s.message(1);
     voice(1, firstVoiceOffset, firstVoiceSize);
@@ -661,27 +661,27 @@ std::vector<std::uint8_t> sampleMainRoad(std::uint32_t firstVoiceOffset, std::ui
     s.text(kLine2);
     s.pageEnd();
 
-    s.record('W', RecordPayload().s16(80).s8(1).u8(0).cstr("chime"));
-    s.record('P', RecordPayload().ch('A').ch('r').cstr("sparkle.twinkle"));
+    s.record(TRecordKind::Sound, RecordPayload().s16(80).s8(1).u8(0).cstr("chime"));
+    s.record(TRecordKind::Overlay, RecordPayload().ch('A').ch('r').cstr("sparkle.twinkle"));
     s.message(3);
     speaker(kSpeakerHaru, "");
     s.text(kLine3);
 
     // A choice of two, centred across the screen; the flag remembers it.
-    s.record('$', RecordPayload().ch('[').s16((800 - kChoiceFrameWidth) / 2).s16(180).s16(0).s16(70));
-    s.record('$', RecordPayload().s16(0).s16(0).cstr(kChoiceGarden).cstr("garden").cstr(shell_text::kLayoutChoice));
-    s.record('$', RecordPayload().s16(0).s16(0).cstr(kChoiceStay).cstr("stay").cstr(shell_text::kLayoutChoice));
-    s.system(5);
+    s.record(TRecordKind::Button, RecordPayload().ch('[').s16((800 - kChoiceFrameWidth) / 2).s16(180).s16(0).s16(70));
+    s.record(TRecordKind::Button, RecordPayload().s16(0).s16(0).cstr(kChoiceGarden).cstr("garden").cstr(shell_text::kLayoutChoice));
+    s.record(TRecordKind::Button, RecordPayload().s16(0).s16(0).cstr(kChoiceStay).cstr("stay").cstr(shell_text::kLayoutChoice));
+    s.system(TSystemOp::MenuWait);
     s.label("garden");
-    s.record('F', RecordPayload().ch('+').s16(1));
+    s.record(TRecordKind::Flag, RecordPayload().ch('+').s16(1));
     s.jump("after");
     s.label("stay");
-    s.record('F', RecordPayload().ch('-').s16(1));
+    s.record(TRecordKind::Flag, RecordPayload().ch('-').s16(1));
     s.label("after");
-    s.record('P', RecordPayload().ch('A').ch('s').cstr("sparkle.twinkle"));
+    s.record(TRecordKind::Overlay, RecordPayload().ch('A').ch('s').cstr("sparkle.twinkle"));
 
     // The condition: the garden, or the room once more.
-    s.system(1, RecordPayload().ch('F').ch('+').s16(1));
+    s.system(TSystemOp::If, RecordPayload().ch('F').ch('+').s16(1));
     picture(0, "BG\\garden");
     picture(1, "");
     s.transition(TTransition::WipeDown);
@@ -689,34 +689,34 @@ std::vector<std::uint8_t> sampleMainRoad(std::uint32_t firstVoiceOffset, std::ui
     speaker(kSpeakerHaru, "");
     s.text(kLine4);
     s.pageEnd();
-    s.system(3);
+    s.system(TSystemOp::Else);
     s.message(5);
     speaker(kSpeakerHaru, "");
     s.text(kLine5);
     s.pageEnd();
-    s.system(4);
+    s.system(TSystemOp::EndIf);
 
     s.message(6);
     speaker(kSpeakerMina, "mina");
     s.text(kLine6);
     s.pageEnd();
-    s.record('M', RecordPayload().ch('P').s16(0));
+    s.record(TRecordKind::Music, RecordPayload().ch('P').s16(0));
     // The end: back to the title.
-    s.system(0);
+    s.system(TSystemOp::EndScenario);
     return s.build();
 }
 
 // A recollection scene: one line in the main message window, then the end.
 std::vector<std::uint8_t> recollectionScene(const std::string& name) {
     ScriptWriter s;
-    s.record('G', RecordPayload().s16(0).s16(0).s16(0).cstr("BG\\room"));
+    s.record(TRecordKind::Picture, RecordPayload().s16(0).s16(0).s16(0).cstr("BG\\room"));
     s.transition(TTransition::WipeDown);
-    s.record('L', RecordPayload().cstr(shell_text::kLayoutEvent));
+    s.record(TRecordKind::Window, RecordPayload().cstr(shell_text::kLayoutEvent));
     s.message(1);
-    s.record('%', RecordPayload().cstr(kSpeakerHaru).cstr(""));
+    s.record(TRecordKind::Speaker, RecordPayload().cstr(kSpeakerHaru).cstr(""));
     s.text(name.c_str());
     s.pageEnd();
-    s.system(0);
+    s.system(TSystemOp::EndScenario);
     return s.build();
 }
 

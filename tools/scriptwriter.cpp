@@ -53,6 +53,8 @@ int ScriptWriter::record(std::uint8_t kind, const RecordPayload& payload) {
     return at;
 }
 
+int ScriptWriter::record(TRecordKind kind, const RecordPayload& payload) { return record(kindByte(kind), payload); }
+
 int ScriptWriter::record(char kind, const RecordPayload& payload) {
     return record(static_cast<std::uint8_t>(kind), payload);
 }
@@ -61,27 +63,33 @@ void ScriptWriter::rawBytes(std::initializer_list<std::uint8_t> data) {
     data_.insert(data_.end(), data.begin(), data.end());
 }
 
-int ScriptWriter::message(std::uint32_t id) { return record(std::uint8_t {0x07}, RecordPayload().u32(id)); }
-int ScriptWriter::text(std::string_view line) { return record(std::uint8_t {0x09}, RecordPayload().cstr(line)); }
-int ScriptWriter::pageEnd() { return record(std::uint8_t {0x0A}); }
-int ScriptWriter::label(std::string_view name) { return record(':', RecordPayload().cstr(name)); }
-int ScriptWriter::jump(std::string_view target) { return record('!', RecordPayload().cstr(target)); }
-int ScriptWriter::call(std::string_view target) { return record('!', RecordPayload().ch('!').cstr(target)); }
-int ScriptWriter::ret() { return record('@'); }
+int ScriptWriter::message(std::uint32_t id) { return record(TRecordKind::MessageHeader, RecordPayload().u32(id)); }
+int ScriptWriter::text(std::string_view line) { return record(TRecordKind::Text, RecordPayload().cstr(line)); }
+int ScriptWriter::pageEnd() { return record(TRecordKind::PageEnd); }
+int ScriptWriter::label(std::string_view name) { return record(TRecordKind::Label, RecordPayload().cstr(name)); }
+int ScriptWriter::jump(std::string_view target) { return record(TRecordKind::Jump, RecordPayload().cstr(target)); }
+int ScriptWriter::call(std::string_view target) {
+    return record(TRecordKind::Jump, RecordPayload().ch('!').cstr(target));
+}
+int ScriptWriter::ret() { return record(TRecordKind::Return); }
 
 int ScriptWriter::transition(TTransition effect) {
-    return record('~', RecordPayload().s16(static_cast<std::int16_t>(effectNumber(effect))));
+    return record(TRecordKind::Transition, RecordPayload().s16(static_cast<std::int16_t>(effectNumber(effect))));
 }
 
 int ScriptWriter::screenEffect(TScreenEffect effect) {
-    return record('*', RecordPayload().s16(static_cast<std::int16_t>(effectNumber(effect))));
+    return record(TRecordKind::ScreenEffect, RecordPayload().s16(static_cast<std::int16_t>(effectNumber(effect))));
 }
 
 int ScriptWriter::system(std::uint8_t op, const RecordPayload& args) {
     RecordPayload p;
     p.u8(op);
     for (std::uint8_t b : args.data()) p.u8(b);
-    return record('.', p);
+    return record(TRecordKind::System, p);
+}
+
+int ScriptWriter::system(TSystemOp op, const RecordPayload& args) {
+    return system(static_cast<std::uint8_t>(opNumber(op)), args);
 }
 
 std::vector<std::uint8_t> ScriptWriter::build() const {

@@ -39,6 +39,7 @@ class ScriptWriter {
 public:
     // Appends a record; the length byte is 2 + the payload's size, cut to 255
     // (a longer payload is cut). Returns the record's offset.
+    int record(TRecordKind kind, const RecordPayload& payload = {});
     int record(char kind, const RecordPayload& payload = {});
     int record(std::uint8_t kind, const RecordPayload& payload = {});
     // Appends bytes as they are (damaged records for tests).
@@ -52,7 +53,8 @@ public:
     int jump(std::string_view target);       // '!' target
     int call(std::string_view target);       // '!' '!' target
     int ret();                               // '@'
-    int system(std::uint8_t op, const RecordPayload& args = {});  // '.'
+    int system(TSystemOp op, const RecordPayload& args = {});     // '.'
+    int system(std::uint8_t op, const RecordPayload& args = {});  // '.', any number
     int transition(TTransition effect);      // '~'
     int screenEffect(TScreenEffect effect);  // '*'
 

@@ -428,7 +428,7 @@ TEST_F(MessageRecords, HeaderReadBitsAndWindow) {
     EXPECT_EQ(player->ReadBits[0], 1u << 5);
     EXPECT_EQ(player->ReadBits[8191], 0x80);
     EXPECT_FALSE(player->CurrentMessageRead);
-    EXPECT_EQ(player->TextColour, 15);
+    EXPECT_EQ(player->TextColour, colourIndex(TTextColour::Text));
     EXPECT_EQ(player->CurrentWindow, &window());
     EXPECT_EQ(window().LineCount, 0);
 }
@@ -692,11 +692,11 @@ TEST_F(Interpreter, AReturnOffsetPastTheScriptEndsIt) {
 
 TEST_F(Interpreter, RecordsOf255BytesAreSteppedWhole) {
     tools::ScriptWriter w;
-    w.record(':', tools::RecordPayload().raw(std::string(253, 'y')));  // 255 bytes, no NUL
-    w.record(std::uint8_t {0x01}, tools::RecordPayload().s16(7));
-    w.system(3);
+    w.record(TRecordKind::Label, tools::RecordPayload().raw(std::string(253, 'y')));  // 255 bytes, no NUL
+    w.record(TRecordKind::Event, tools::RecordPayload().s16(7));
+    w.system(TSystemOp::Else);
     w.label("z");
-    w.record('C', tools::RecordPayload().s16(1));
+    w.record(TRecordKind::WaitFrames, tools::RecordPayload().s16(1));
     scenario.add("A", w.build());
     start("A");
     EXPECT_EQ(player->ScriptBuffer[0], 255);
@@ -746,8 +746,8 @@ TEST_F(Interpreter, ALoopOfEntryJumpsIsCutAfterAboutAThousandReads) {
 TEST_F(Interpreter, LargeScriptsGrowTheBuffer) {
     tools::ScriptWriter w;
     while (w.size() < 140000) w.label("padding-label-padding-label");
-    w.record(std::uint8_t {0x01}, tools::RecordPayload().s16(1));
-    w.record('C', tools::RecordPayload().s16(1));
+    w.record(TRecordKind::Event, tools::RecordPayload().s16(1));
+    w.record(TRecordKind::WaitFrames, tools::RecordPayload().s16(1));
     scenario.add("Big", w.build());
     script("Small", "event 2\nwait 1\n");
     start("Big");

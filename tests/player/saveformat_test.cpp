@@ -9,6 +9,7 @@
 
 #include "platform/bytes.h"
 #include "player/saveformat.h"
+#include "player/scnnumbers.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ std::unique_ptr<TScnSaveImage> sampleImage(int frames) {
     img->Header.TextPalette[0] = 0x55;
     img->Thumbnail[0] = 0x66;
     img->Registers[0] = 0x0102;
-    img->Registers[1023] = 12;
+    img->Registers[registerIndex(TRegister::MusicTrack)] = 12;
     img->Flags[0] = 1;
     img->HistoryPos = 300;
     img->HistoryCount = 256;
@@ -74,7 +75,7 @@ TEST(SaveFormat, FieldsLandAtTheirOffsets) {
     EXPECT_EQ(bytes[328], 0x55);
     EXPECT_EQ(bytes[392], 0x66);
     EXPECT_EQ(u16(57992), 0x0102);
-    EXPECT_EQ(u16(57992 + 2 * 1023), 12);
+    EXPECT_EQ(u16(57992 + 2 * registerIndex(TRegister::MusicTrack)), 12);
     EXPECT_EQ(bytes[60040], 1);
     EXPECT_EQ(u32(61064), 300u);
     EXPECT_EQ(u32(61068), 256u);

@@ -19,6 +19,7 @@
 #include "platform/fonts.h"
 #include "platform/random.h"
 #include "player/saveformat.h"
+#include "player/scnnumbers.h"
 #include "player/scnplay.h"
 #include "player/strings.h"
 #include "tests/player/choices_data.h"
@@ -210,7 +211,7 @@ TEST_F(SaveImage, SaveLoadSaveGivesTheSameFileAndScreen) {
     p.SaveToFile(a.c_str(), nullptr);
     const auto fileA = plat::readWholeFile(a);
     ASSERT_EQ(fileA.size(), scnsave::FileSize(2));
-    EXPECT_EQ(p.Registers[1023], 12);
+    EXPECT_EQ(p.Registers[registerIndex(TRegister::MusicTrack)], 12);
 
     auto second = std::make_unique<Game>(files);
     second->player.LoadFromFile(a.c_str());

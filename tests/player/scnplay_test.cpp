@@ -78,7 +78,7 @@ TEST_F(ScnPlayObject, ResetForNewGame) {
     player->ResetForNewGame();
     EXPECT_TRUE(player->Paused);
     EXPECT_FALSE(player->HighSkip || player->SkipOn || player->AutoMode || player->GalleryMode || player->ReplayMode);
-    EXPECT_EQ(player->TextColour, 15);
+    EXPECT_EQ(player->TextColour, colourIndex(TTextColour::Text));
     EXPECT_EQ(player->HostValue, 0);
     EXPECT_EQ(player->VoiceRec[16], 0);
     EXPECT_TRUE(player->ChoiceCaptions.empty());

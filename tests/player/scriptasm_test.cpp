@@ -22,16 +22,16 @@ TEST(ScriptAssembler, NamedRecordsMatchTheWriter) {
     w.jump("@B:x");
     w.call("@C");
     w.ret();
-    w.record('F', tools::RecordPayload().ch('+').s16(3));
-    w.record('R', tools::RecordPayload().ch('-').s16(2).s16(-5));
-    w.record('C', tools::RecordPayload().s16(10));
-    w.record('W', tools::RecordPayload().s16(80).s8(-1).u8(0).cstr("SE1"));
-    w.record('G', tools::RecordPayload().s16(0).s16(-10).s16(20).cstr("BG\\A01"));
-    w.record('%', tools::RecordPayload().cstr("Name"));
-    w.record('%', tools::RecordPayload().cstr("Name").cstr("Face"));
-    w.system(3);
-    w.system(1, tools::RecordPayload().s16(5).u8(1));
-    w.record(std::uint8_t {0xFF});
+    w.record(TRecordKind::Flag, tools::RecordPayload().ch('+').s16(3));
+    w.record(TRecordKind::Register, tools::RecordPayload().ch('-').s16(2).s16(-5));
+    w.record(TRecordKind::WaitFrames, tools::RecordPayload().s16(10));
+    w.record(TRecordKind::Sound, tools::RecordPayload().s16(80).s8(-1).u8(0).cstr("SE1"));
+    w.record(TRecordKind::Picture, tools::RecordPayload().s16(0).s16(-10).s16(20).cstr("BG\\A01"));
+    w.record(TRecordKind::Speaker, tools::RecordPayload().cstr("Name"));
+    w.record(TRecordKind::Speaker, tools::RecordPayload().cstr("Name").cstr("Face"));
+    w.system(TSystemOp::Else);
+    w.system(TSystemOp::If, tools::RecordPayload().s16(5).u8(1));
+    w.record(TRecordKind::End);
     const auto a = tools::assembleScript(
         "msg 70000\n"
         "text \"Hi \\\"you\\\"\"\n"

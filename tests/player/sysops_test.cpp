@@ -41,6 +41,7 @@ std::vector<std::uint8_t> menuPack(const std::vector<std::string>& items, int w 
 class SysOps : public TickFixture {
 protected:
     // Runs one '.' record; its result.
+    bool sys(TSystemOp op, const RecordPayload& args = {}) { return sys(opNumber(op), args); }
     bool sys(int op, const RecordPayload& args = {}) {
         tools::ScriptWriter w;
         w.system(static_cast<std::uint8_t>(op), args);
@@ -73,19 +74,19 @@ TEST_F(SysOps, SubOperationsWithoutEffectReDispatchAndChangeNothing) {
 
 TEST_F(SysOps, ModeSwitchesGoOn) {
     running();
-    EXPECT_TRUE(sys(13));
+    EXPECT_TRUE(sys(TSystemOp::TransitionsOff));
     EXPECT_TRUE(player->NoTransitions);
     player->NeedRedraw = false;
-    EXPECT_FALSE(sys(14));
+    EXPECT_FALSE(sys(TSystemOp::TransitionsOn));
     EXPECT_FALSE(player->NoTransitions);
     EXPECT_TRUE(player->NeedRedraw);
-    EXPECT_TRUE(sys(24));
+    EXPECT_TRUE(sys(TSystemOp::CloseSubOnFade));
     EXPECT_TRUE(player->CloseSubOnFade);
-    EXPECT_TRUE(sys(26, RecordPayload().u8(2)));
+    EXPECT_TRUE(sys(TSystemOp::GalleryMode, RecordPayload().u8(2)));
     EXPECT_TRUE(player->GalleryMode);
-    EXPECT_TRUE(sys(26, RecordPayload().u8(0)));
+    EXPECT_TRUE(sys(TSystemOp::GalleryMode, RecordPayload().u8(0)));
     EXPECT_FALSE(player->GalleryMode);
-    EXPECT_TRUE(sys(30, RecordPayload().u8(1)));
+    EXPECT_TRUE(sys(TSystemOp::ReplayMode, RecordPayload().u8(1)));
     EXPECT_TRUE(player->ReplayMode);
     EXPECT_EQ(player->State, psRun);
 }
@@ -94,7 +95,7 @@ TEST_F(SysOps, WaitsSetTheirStateAndTellTheHost) {
     running();
     player->NoTransitions = true;
     player->CloseSubOnFade = true;
-    EXPECT_FALSE(sys(5));
+    EXPECT_FALSE(sys(TSystemOp::MenuWait));
     EXPECT_EQ(player->State, psMenuWait);
     EXPECT_FALSE(player->NoTransitions);
     EXPECT_FALSE(player->CloseSubOnFade);
@@ -103,22 +104,22 @@ TEST_F(SysOps, WaitsSetTheirStateAndTellTheHost) {
 
     running();
     player->NoTransitions = true;
-    EXPECT_FALSE(sys(43));
+    EXPECT_FALSE(sys(TSystemOp::AnimationWait));
     EXPECT_EQ(player->State, psAnimWait);
     EXPECT_FALSE(player->NoTransitions);
     EXPECT_EQ(host.only("OnWait").size(), 2u);
 
     running();
-    EXPECT_FALSE(sys(40));
+    EXPECT_FALSE(sys(TSystemOp::CornerWait));
     EXPECT_EQ(player->State, psCornerWait);
 }
 
 TEST_F(SysOps, HostNotifications) {
-    EXPECT_FALSE(sys(9));
-    EXPECT_FALSE(sys(10));
-    EXPECT_FALSE(sys(11));
-    EXPECT_FALSE(sys(12));
-    EXPECT_TRUE(sys(29, RecordPayload().s16(-12)));
+    EXPECT_FALSE(sys(TSystemOp::WindowHide));
+    EXPECT_FALSE(sys(TSystemOp::WindowShow));
+    EXPECT_FALSE(sys(TSystemOp::ScriptMode));
+    EXPECT_FALSE(sys(TSystemOp::ScriptModeToo));
+    EXPECT_TRUE(sys(TSystemOp::HostValue, RecordPayload().s16(-12)));
     EXPECT_EQ(player->HostValue, -12);
     EXPECT_EQ(host.Events, (std::vector<std::string> {"OnWindowHide false", "OnWindowHide true", "OnScriptMode null",
                                                       "OnScriptMode null", "OnValueChange -12"}));
@@ -126,33 +127,33 @@ TEST_F(SysOps, HostNotifications) {
 
 TEST_F(SysOps, ReturnWithAnEmptyCallStackEnds) {
     running();
-    EXPECT_FALSE(sys(6));
+    EXPECT_FALSE(sys(TSystemOp::Return));
     EXPECT_EQ(player->State, psEnded);
     // 36 returns only in replay mode and with a frame to return to.
     running();
     player->ReplayMode = true;
-    EXPECT_FALSE(sys(36));
+    EXPECT_FALSE(sys(TSystemOp::ReplayReturn));
     EXPECT_EQ(player->State, psRun);
 }
 
 TEST_F(SysOps, MovieWaitsOnlyWhenTheHostAnswersZero) {
     running();
     host.MovieAnswer = 1;
-    EXPECT_FALSE(sys(34, name("tovan_op.mpg")));
+    EXPECT_FALSE(sys(TSystemOp::Movie, name("tovan_op.mpg")));
     EXPECT_EQ(player->State, psRun);
     host.MovieAnswer = 0;
-    EXPECT_FALSE(sys(34, name("tovan_op.mpg")));
+    EXPECT_FALSE(sys(TSystemOp::Movie, name("tovan_op.mpg")));
     EXPECT_EQ(player->State, psMovieWait);
     EXPECT_EQ(host.only("OnMovie"), (std::vector<std::string> {"OnMovie tovan_op.mpg", "OnMovie tovan_op.mpg"}));
     running();
     player->OnMovie = nullptr;
-    EXPECT_FALSE(sys(34, name("tovan_op.mpg")));
+    EXPECT_FALSE(sys(TSystemOp::Movie, name("tovan_op.mpg")));
     EXPECT_EQ(player->State, psRun);
 }
 
 TEST_F(SysOps, ScrollKeepsTheStateItInterrupts) {
     running();
-    EXPECT_FALSE(sys(42, RecordPayload().s16(-100).s16(200).s16(-4).s16(5)));
+    EXPECT_FALSE(sys(TSystemOp::Scroll, RecordPayload().s16(-100).s16(200).s16(-4).s16(5)));
     EXPECT_EQ(player->ScrollTargetX, -100);
     EXPECT_EQ(player->ScrollTargetY, 200);
     EXPECT_EQ(player->ScrollStepX, -4);
@@ -199,10 +200,10 @@ TEST_F(SysOps, TimerWaitsOnlyForADeadlineWithinAMillionMs) {
         SCOPED_TRACE(testing::Message() << c.start << " +" << c.later << " wait " << c.wait);
         clock.advance(c.start - clock.nowMs());
         running();
-        EXPECT_FALSE(sys(16));
+        EXPECT_FALSE(sys(TSystemOp::TimerStart));
         EXPECT_EQ(player->TimerBase, c.start);
         clock.advance(c.later);
-        EXPECT_FALSE(sys(17, RecordPayload().u32(static_cast<std::uint32_t>(c.wait))));
+        EXPECT_FALSE(sys(TSystemOp::TimerWait, RecordPayload().u32(static_cast<std::uint32_t>(c.wait))));
         EXPECT_EQ(player->TimerDeadline, c.start + static_cast<std::uint32_t>(c.wait));
         EXPECT_EQ(player->State, c.waits ? psTimerWait : psRun);
     }
@@ -211,8 +212,8 @@ TEST_F(SysOps, TimerWaitsOnlyForADeadlineWithinAMillionMs) {
 TEST_F(SysOps, TimerWaitEndsAtTheDeadlineAcrossTheWrap) {
     clock.advance(0xFFFFFFFFu - 200);  // 200 ms before the wrap
     running();
-    sys(16);
-    sys(17, RecordPayload().u32(1000));
+    sys(TSystemOp::TimerStart);
+    sys(TSystemOp::TimerWait, RecordPayload().u32(1000));
     ASSERT_EQ(player->State, psTimerWait);
     // 33 ms frames: the deadline lies 1000 ms ahead, i.e. in the 31st frame.
     const int frames = driver.runUntil(psRun, 100);
@@ -225,12 +226,12 @@ TEST_F(SysOps, TimerWaitEndsAtTheDeadlineAcrossTheWrap) {
 TEST_F(SysOps, ImageSetsLoadOnceAndUnload) {
     data.add("Faces.mbf", menuPack({"a"}, 10, 10));
     installData();
-    EXPECT_FALSE(sys(18, name("Faces.mbf")));
+    EXPECT_FALSE(sys(TSystemOp::LoadImageSet, name("Faces.mbf")));
     ASSERT_NE(box.FindMbf("Faces"), nullptr);
     EXPECT_EQ(player->ImageSets, std::vector<std::string> {"Faces"});
-    sys(18, name("Faces.mbf"));
+    sys(TSystemOp::LoadImageSet, name("Faces.mbf"));
     EXPECT_EQ(player->ImageSets.size(), 1u);
-    EXPECT_FALSE(sys(19, name("FACES.mbf")));
+    EXPECT_FALSE(sys(TSystemOp::UnloadImageSet, name("FACES.mbf")));
     EXPECT_EQ(box.FindMbf("Faces"), nullptr);
     EXPECT_TRUE(player->ImageSets.empty());
     EXPECT_TRUE(dialogs.messages.empty());
@@ -238,19 +239,19 @@ TEST_F(SysOps, ImageSetsLoadOnceAndUnload) {
 
 TEST_F(SysOps, MissingImageSetShowsTheArchiveMessageOnly) {
     installData();
-    EXPECT_FALSE(sys(18, name("Missing.mbf")));
+    EXPECT_FALSE(sys(TSystemOp::LoadImageSet, name("Missing.mbf")));
     EXPECT_TRUE(player->ImageSets.empty());
     EXPECT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_FALSE(sys(19, name("Missing.mbf")));  // not held: nothing
+    EXPECT_FALSE(sys(TSystemOp::UnloadImageSet, name("Missing.mbf")));  // not held: nothing
 }
 
 TEST_F(SysOps, UnloadingTheNamePlateSetDropsItsReference) {
     data.add("NAMES.mbf", menuPack({"a"}, 10, 10));
     installData();
-    sys(18, name("NAMES.mbf"));
+    sys(TSystemOp::LoadImageSet, name("NAMES.mbf"));
     player->NamesPack = box.FindMbf("NAMES");
     ASSERT_NE(player->NamesPack, nullptr);
-    sys(19, name("NAMES.mbf"));
+    sys(TSystemOp::UnloadImageSet, name("NAMES.mbf"));
     EXPECT_EQ(player->NamesPack, nullptr);
 }
 
@@ -280,7 +281,7 @@ protected:
 };
 
 TEST_F(SysOpsMenus, CheckMarkForms) {
-    ASSERT_FALSE(sys(20, name("Gallery.mbf")));
+    ASSERT_FALSE(sys(TSystemOp::OpenMenuA, name("Gallery.mbf")));
     ASSERT_TRUE(player->MenuA);
     struct Case {
         const char* arg;
@@ -298,30 +299,31 @@ TEST_F(SysOpsMenus, CheckMarkForms) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arg);
         checkAll();
-        EXPECT_TRUE(sys(28, name(c.arg)));
+        EXPECT_TRUE(sys(TSystemOp::UncheckMenuItems, name(c.arg)));
         EXPECT_EQ(checks(), c.after);
     }
     // The empty name does nothing and re-dispatches while menu A is open.
     checkAll();
-    EXPECT_FALSE(sys(28, name("")));
+    EXPECT_FALSE(sys(TSystemOp::UncheckMenuItems, name("")));
     EXPECT_EQ(checks(), std::vector<bool>(5, true));
 }
 
 TEST_F(SysOpsMenus, MenuOperationsWithoutMenuAGoOn) {
-    for (const int op : {27, 28, 33, 41}) {
-        SCOPED_TRACE(op);
+    for (const TSystemOp op : {TSystemOp::CheckMenuItem, TSystemOp::UncheckMenuItems, TSystemOp::DisableMenuItem,
+                               TSystemOp::DrawMenuPart}) {
+        SCOPED_TRACE(opNumber(op));
         EXPECT_TRUE(sys(op, name("cg01")));
     }
-    EXPECT_TRUE(sys(28, name("")));  // without menu A even the empty name goes on
+    EXPECT_TRUE(sys(TSystemOp::UncheckMenuItems, name("")));  // without menu A even the empty name goes on
 }
 
 TEST_F(SysOpsMenus, CheckAndDisableByName) {
-    sys(20, name("Gallery.mbf"));
-    EXPECT_TRUE(sys(27, name("cg02")));
+    sys(TSystemOp::OpenMenuA, name("Gallery.mbf"));
+    EXPECT_TRUE(sys(TSystemOp::CheckMenuItem, name("cg02")));
     EXPECT_TRUE(player->MenuA->IsChecked(1));
-    EXPECT_TRUE(sys(27, name("CG02")));  // names match exactly
+    EXPECT_TRUE(sys(TSystemOp::CheckMenuItem, name("CG02")));  // names match exactly
     EXPECT_FALSE(player->MenuA->IsChecked(0));
-    EXPECT_TRUE(sys(33, name("room")));
+    EXPECT_TRUE(sys(TSystemOp::DisableMenuItem, name("room")));
     EXPECT_FALSE(player->MenuA->IsEnabled(4));
     EXPECT_TRUE(player->MenuA->IsEnabled(0));
 }
@@ -332,7 +334,7 @@ TEST_F(SysOpsMenus, OpeningMenuAHidesTheWindowsAndBindsItsHandlers) {
     player->WindowVisible = true;
     player->WindowShownMark = true;
     player->NeedRedraw = true;
-    ASSERT_FALSE(sys(20, name("Gallery.mbf")));
+    ASSERT_FALSE(sys(TSystemOp::OpenMenuA, name("Gallery.mbf")));
     ASSERT_TRUE(player->MenuA);
     EXPECT_EQ(player->MenuA->MbfName, "Gallery.mbf");
     EXPECT_EQ(player->PlayState.OverlayCount, 0);
@@ -351,12 +353,12 @@ TEST_F(SysOpsMenus, OpeningMenuAHidesTheWindowsAndBindsItsHandlers) {
 
 TEST_F(SysOpsMenus, FullScreenMenuBackgroundStaysAfterClosing) {
     box.Fill(player->BgSurface, 9, 9, 9);
-    sys(20, name("Gallery.mbf"));
+    sys(TSystemOp::OpenMenuA, name("Gallery.mbf"));
     // WorkSurface holds the menu's background without its items.
     EXPECT_EQ(box.PixelAddress(player->WorkSurface, 5, 5)[0], 40);
     host.Events.clear();
     player->HostValue = 5;
-    EXPECT_FALSE(sys(21));
+    EXPECT_FALSE(sys(TSystemOp::CloseMenuA));
     EXPECT_FALSE(player->MenuA);
     EXPECT_EQ(box.PixelAddress(player->BgSurface, 5, 5)[0], 40);
     EXPECT_EQ(screenPixel(5, 5)[0], 40);  // the item is gone, the background stays
@@ -366,13 +368,13 @@ TEST_F(SysOpsMenus, FullScreenMenuBackgroundStaysAfterClosing) {
 
 TEST_F(SysOpsMenus, SmallerOrMissingBackgroundsKeepThePicture) {
     box.Fill(player->BgSurface, 9, 9, 9);
-    sys(20, name("Small.mbf"));
+    sys(TSystemOp::OpenMenuA, name("Small.mbf"));
     ASSERT_TRUE(player->MenuA);
     EXPECT_EQ(player->MenuA->BackSurface, player->BgSurface);
     EXPECT_EQ(box.PixelAddress(player->WorkSurface, 5, 5)[0], 9);
     // Another 20 deletes the open menu first (its close handler tells the host).
     host.Events.clear();
-    sys(20, name("Plain.mbf"));
+    sys(TSystemOp::OpenMenuA, name("Plain.mbf"));
     ASSERT_TRUE(player->MenuA);
     EXPECT_EQ(host.only("OnCommand"), std::vector<std::string> {"OnCommand MenuClose"});
     EXPECT_EQ(player->MenuA->GetBackground(), player->BgSurface);
@@ -381,20 +383,20 @@ TEST_F(SysOpsMenus, SmallerOrMissingBackgroundsKeepThePicture) {
 
 TEST_F(SysOpsMenus, MissingMenuAChangesNothing) {
     player->WindowVisible = true;
-    EXPECT_FALSE(sys(20, name("Nosuch.mbf")));
+    EXPECT_FALSE(sys(TSystemOp::OpenMenuA, name("Nosuch.mbf")));
     EXPECT_FALSE(player->MenuA);
     EXPECT_TRUE(player->WindowVisible);
     EXPECT_EQ(dialogs.messages.size(), 1u);
     // Closing with no menu still resets the host value.
     host.Events.clear();
-    sys(21);
+    sys(TSystemOp::CloseMenuA);
     EXPECT_EQ(host.Events, std::vector<std::string> {"OnValueChange 0"});
 }
 
 TEST_F(SysOpsMenus, MenuBTakesItsNameUnchangedAndIsDrawnByTheMenuWait) {
-    EXPECT_FALSE(sys(22, name("Data\\Plain.mbf")));  // found only because no prefix is added
+    EXPECT_FALSE(sys(TSystemOp::OpenMenuB, name("Data\\Plain.mbf")));  // found only because no prefix is added
     EXPECT_TRUE(player->MenuB);
-    EXPECT_FALSE(sys(22, name("MenuB.mbf")));
+    EXPECT_FALSE(sys(TSystemOp::OpenMenuB, name("MenuB.mbf")));
     ASSERT_TRUE(player->MenuB);
     EXPECT_EQ(player->MenuB->MbfName, "MenuB.mbf");
     EXPECT_TRUE(player->MenuB->OnClick);
@@ -402,9 +404,9 @@ TEST_F(SysOpsMenus, MenuBTakesItsNameUnchangedAndIsDrawnByTheMenuWait) {
     // Its background became the picture.
     EXPECT_EQ(box.PixelAddress(player->BgSurface, 400, 300)[0], 70);
     EXPECT_EQ(screenPixel(5, 5)[0], 70);
-    EXPECT_FALSE(sys(5));
+    EXPECT_FALSE(sys(TSystemOp::MenuWait));
     EXPECT_EQ(screenPixel(5, 5)[0], 100);  // the item "go" is shown by the menu wait
-    EXPECT_FALSE(sys(23));
+    EXPECT_FALSE(sys(TSystemOp::CloseMenuB));
     EXPECT_FALSE(player->MenuB);
     EXPECT_EQ(host.only("OnCommand"), std::vector<std::string> {});
 }

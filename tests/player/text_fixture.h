@@ -75,13 +75,13 @@ protected:
         return tools::recordBytes(kind, payload);
     }
     static std::vector<std::uint8_t> textRecord(std::string_view text) {
-        return record(0x09, tools::RecordPayload().cstr(text));
+        return record(kindByte(TRecordKind::Text), tools::RecordPayload().cstr(text));
     }
 
     // What the message-id record and a text record do, as the interpreter runs them.
     void messageHeader() {
         TScnPlay& p = *player;
-        p.TextColour = 15;
+        p.TextColour = colourIndex(TTextColour::Text);
         if (p.CurrentWindow == nullptr) {
             p.CurrentWindow = p.PlayState.WindowCount > 0 ? &p.PlayState.Windows[0] : p.NewWindowRecord(nullptr);
         }

@@ -81,23 +81,23 @@ TEST_F(TickScripts, EveryConditionFormForIfAndIfNot) {
         {"other form", RecordPayload().ch('X').ch('+').s16(5), flag5(0), false, false},
         {"no form at all", RecordPayload(), nullptr, false, false},
     };
-    for (const int op : {1, 2}) {
+    for (const TSystemOp op : {TSystemOp::If, TSystemOp::IfNot}) {
         for (const auto& c : cases) {
-            SCOPED_TRACE(testing::Message() << (op == 1 ? "IF " : "IF NOT ") << c.name);
+            SCOPED_TRACE(testing::Message() << (op == TSystemOp::If ? "IF " : "IF NOT ") << c.name);
             scenario = tools::ArcWriter();
             player->OnGetFlag = nullptr;
             player->Registers[10] = 0;
             ScriptWriter w;
-            w.system(static_cast<std::uint8_t>(op), c.condition);
-            w.record('R', setRegister(10, 1));  // the block
-            w.system(3);                         // ELSE
-            w.record('R', setRegister(10, 2));
-            w.system(4);  // ENDIF
-            w.record('C', RecordPayload().s16(0));
+            w.system(op, c.condition);
+            w.record(TRecordKind::Register, setRegister(10, 1));  // the block
+            w.system(TSystemOp::Else);
+            w.record(TRecordKind::Register, setRegister(10, 2));
+            w.system(TSystemOp::EndIf);
+            w.record(TRecordKind::WaitFrames, RecordPayload().s16(0));
             startScript(w);
             if (c.setup) c.setup(*player);
             driver.frame();
-            const bool runs = !c.tested || c.holds == (op == 1);
+            const bool runs = !c.tested || c.holds == (op == TSystemOp::If);
             EXPECT_EQ(player->Registers[10], runs ? 1 : 2);
             EXPECT_EQ(player->State, psClickWait);
         }
@@ -106,16 +106,16 @@ TEST_F(TickScripts, EveryConditionFormForIfAndIfNot) {
 
 TEST_F(TickScripts, SceneSeenSubOperations) {
     ScriptWriter w;
-    w.system(31, RecordPayload().cstr("main"));  // IF seen
-    w.record('R', setRegister(10, 1));
-    w.system(4);
-    w.system(32, RecordPayload().cstr("main"));  // IF not seen
-    w.record('R', setRegister(11, 1));
-    w.system(4);
-    w.system(31, RecordPayload().cstr("never"));
-    w.record('R', setRegister(12, 1));
-    w.system(4);
-    w.record('C', RecordPayload().s16(0));
+    w.system(TSystemOp::IfSeen, RecordPayload().cstr("main"));
+    w.record(TRecordKind::Register, setRegister(10, 1));
+    w.system(TSystemOp::EndIf);
+    w.system(TSystemOp::IfNotSeen, RecordPayload().cstr("main"));
+    w.record(TRecordKind::Register, setRegister(11, 1));
+    w.system(TSystemOp::EndIf);
+    w.system(TSystemOp::IfSeen, RecordPayload().cstr("never"));
+    w.record(TRecordKind::Register, setRegister(12, 1));
+    w.system(TSystemOp::EndIf);
+    w.record(TRecordKind::WaitFrames, RecordPayload().s16(0));
     startScript(w);
     driver.frame();
     EXPECT_EQ(player->Registers[10], 1);
@@ -128,9 +128,9 @@ TEST_F(TickScripts, SceneSeenSubOperations) {
 TEST_F(TickScripts, AChainOfReDispatchingRecordsCostsNoFrames) {
     ScriptWriter w;
     for (int i = 0; i < 200; ++i) w.system(static_cast<std::uint8_t>(4 + (i % 2) * 3));  // ENDIF, 7
-    w.system(16);
-    w.system(17, RecordPayload().u32(0));  // a timer wait that ends at once
-    w.record('C', RecordPayload().s16(0));
+    w.system(TSystemOp::TimerStart);
+    w.system(TSystemOp::TimerWait, RecordPayload().u32(0));  // a timer wait that ends at once
+    w.record(TRecordKind::WaitFrames, RecordPayload().s16(0));
     startScript(w);
     EXPECT_EQ(driver.frame(), psRun);  // the timer wait needs its own dispatch
     EXPECT_EQ(driver.frame(), psClickWait);
@@ -139,7 +139,7 @@ TEST_F(TickScripts, AChainOfReDispatchingRecordsCostsNoFrames) {
 TEST_F(TickScripts, ARecordChainThatNeverStopsStillEndsTheTick) {
     ScriptWriter w;
     w.label("again");
-    w.system(4);
+    w.system(TSystemOp::EndIf);
     w.jump("again");
     startScript(w);
     EXPECT_EQ(driver.frame(), psRun);
@@ -149,7 +149,7 @@ TEST_F(TickScripts, ARecordChainThatNeverStopsStillEndsTheTick) {
 // '.' 0 ends the scenario itself (Running false), so later ticks only repaint.
 TEST_F(TickScripts, EndingTheScenarioStopsTheTicks) {
     ScriptWriter w;
-    w.system(0);
+    w.system(TSystemOp::EndScenario);
     startScript(w);
     driver.run(". . .");
     EXPECT_EQ(player->State, psEnded);
@@ -159,7 +159,7 @@ TEST_F(TickScripts, EndingTheScenarioStopsTheTicks) {
 
 TEST_F(TickScripts, ReturnWithoutCallerEndsAndPauses) {
     ScriptWriter w;
-    w.system(6);
+    w.system(TSystemOp::Return);
     startScript(w);
     driver.frame();
     EXPECT_EQ(player->State, psEnded);
@@ -172,9 +172,9 @@ TEST_F(TickScripts, ReturnWithoutCallerEndsAndPauses) {
 TEST_F(TickScripts, TimerAcrossTheClocksWrap) {
     clock.advance(0xFFFFFFFFu - 100);
     ScriptWriter w;
-    w.system(16);
-    w.system(17, RecordPayload().u32(330));
-    w.record('C', RecordPayload().s16(0));
+    w.system(TSystemOp::TimerStart);
+    w.system(TSystemOp::TimerWait, RecordPayload().u32(330));
+    w.record(TRecordKind::WaitFrames, RecordPayload().s16(0));
     startScript(w);
     // Each frame is 33 ms: the deadline 330 ms after the base falls in frame 11.
     EXPECT_EQ(driver.run(". . . . . . . . . ."), "13 13 13 13 13 13 13 13 13 13");
@@ -184,10 +184,10 @@ TEST_F(TickScripts, TimerAcrossTheClocksWrap) {
 
 TEST_F(TickScripts, APastDeadlineGoesOn) {
     ScriptWriter w;
-    w.system(16);
-    w.record('C', RecordPayload().s16(2));
-    w.system(17, RecordPayload().u32(10));  // 10 ms after the base, which lies frames back
-    w.record('C', RecordPayload().s16(0));
+    w.system(TSystemOp::TimerStart);
+    w.record(TRecordKind::WaitFrames, RecordPayload().s16(2));
+    w.system(TSystemOp::TimerWait, RecordPayload().u32(10));  // 10 ms after the base, which lies frames back
+    w.record(TRecordKind::WaitFrames, RecordPayload().s16(0));
     startScript(w);
     EXPECT_EQ(driver.run(". . . . ."), "6 6 1 0 0");
 }
@@ -196,10 +196,10 @@ TEST_F(TickScripts, APastDeadlineGoesOn) {
 
 TEST_F(TickScripts, WaitsEndAtOnceWhileSkipping) {
     ScriptWriter w;
-    w.record('C', RecordPayload().s16(0));
-    w.record('C', RecordPayload().s16(0));
-    w.record('C', RecordPayload().s16(0));
-    w.system(40);
+    w.record(TRecordKind::WaitFrames, RecordPayload().s16(0));
+    w.record(TRecordKind::WaitFrames, RecordPayload().s16(0));
+    w.record(TRecordKind::WaitFrames, RecordPayload().s16(0));
+    w.system(TSystemOp::CornerWait);
     startScript(w);
     EXPECT_EQ(driver.frame(), psClickWait);
     player->SetSkip(true);
@@ -210,9 +210,9 @@ TEST_F(TickScripts, WaitsEndAtOnceWhileSkipping) {
 
 TEST_F(TickScripts, AutoModeRunsClickWaitsByItself) {
     ScriptWriter w;
-    w.record('C', RecordPayload().s16(0));
-    w.record('R', setRegister(10, 1));
-    w.record('C', RecordPayload().s16(0));
+    w.record(TRecordKind::WaitFrames, RecordPayload().s16(0));
+    w.record(TRecordKind::Register, setRegister(10, 1));
+    w.record(TRecordKind::WaitFrames, RecordPayload().s16(0));
     startScript(w);
     player->SetAutoMode(true);
     EXPECT_EQ(driver.run(". . . . . . ."), "0 6 6 6 6 1 0");
@@ -225,7 +225,7 @@ TEST_F(TickScripts, CtrlHeldSkipsAPageOfText) {
     w.text("\x82\xA0\x82\xA2\x82\xA4/p");  // あいう and a page wait
     w.message(2);
     w.text("\x82\xA6\x82\xA8");  // えお
-    w.record('C', RecordPayload().s16(0));
+    w.record(TRecordKind::WaitFrames, RecordPayload().s16(0));
     startScript(w);
     EXPECT_EQ(driver.frame(), psTyping);
     driver.frame("^");
@@ -253,23 +253,23 @@ std::vector<std::uint8_t> twoItemMenu(int background) {
 }
 
 // Script: open the menu, wait; each item's label sets register 10.
-ScriptWriter menuScript(int openOp, const char* menu) {
+ScriptWriter menuScript(TSystemOp openOp, const char* menu) {
     ScriptWriter w;
-    w.system(static_cast<std::uint8_t>(openOp), RecordPayload().cstr(menu));
-    w.system(5);
+    w.system(openOp, RecordPayload().cstr(menu));
+    w.system(TSystemOp::MenuWait);
     w.label("left");
-    w.record('R', setRegister(10, 1));
-    w.record('C', RecordPayload().s16(0));
+    w.record(TRecordKind::Register, setRegister(10, 1));
+    w.record(TRecordKind::WaitFrames, RecordPayload().s16(0));
     w.label("right");
-    w.record('R', setRegister(10, 2));
-    w.record('C', RecordPayload().s16(0));
+    w.record(TRecordKind::Register, setRegister(10, 2));
+    w.record(TRecordKind::WaitFrames, RecordPayload().s16(0));
     return w;
 }
 
 TEST_F(TickScripts, AClickOnAnItemOfMenuAContinuesAtItsLabel) {
     data.add("Data\\Choice.mbf", twoItemMenu(40));
     installData();
-    startScript(menuScript(20, "Choice.mbf"));
+    startScript(menuScript(TSystemOp::OpenMenuA, "Choice.mbf"));
     driver.pointer(700, 500);
     EXPECT_EQ(driver.run("> . E S"), "10 10 10 10");  // keys do nothing without choices
     driver.pointer(320, 120);
@@ -286,7 +286,7 @@ TEST_F(TickScripts, AClickOnAnItemOfMenuAContinuesAtItsLabel) {
 TEST_F(TickScripts, MenuBIsDrawnByTheMenuWaitAndItsClickRuns) {
     data.add("Pick.mbf", twoItemMenu(0));
     installData();
-    startScript(menuScript(22, "Pick.mbf"));
+    startScript(menuScript(TSystemOp::OpenMenuB, "Pick.mbf"));
     driver.pointer(120, 120);
     EXPECT_EQ(driver.frame(), psMenuWait);
     EXPECT_EQ(box.PixelAddress(box.BackBuffer.get(), 120, 120)[0], 100);
@@ -297,10 +297,10 @@ TEST_F(TickScripts, MenuBIsDrawnByTheMenuWaitAndItsClickRuns) {
 TEST_F(TickScripts, AMenuWaitWithNothingToPickParksTheScript) {
     // A last picture that waits until the player leaves through the shell.
     ScriptWriter w;
-    w.record('C', RecordPayload().s16(0));  // the click that shows the last picture
-    w.system(5);
-    w.record('R', setRegister(10, 1));
-    w.record('C', RecordPayload().s16(0));
+    w.record(TRecordKind::WaitFrames, RecordPayload().s16(0));  // the click that shows the last picture
+    w.system(TSystemOp::MenuWait);
+    w.record(TRecordKind::Register, setRegister(10, 1));
+    w.record(TRecordKind::WaitFrames, RecordPayload().s16(0));
     startScript(w);
     EXPECT_EQ(driver.run(". . L E S R . ^ . v"), "0 0 10 10 10 10 10 10 10 10");
     for (int i = 0; i < 100; ++i) driver.frame();

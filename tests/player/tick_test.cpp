@@ -19,7 +19,7 @@ protected:
     // lands in state 1 and stays there; the tests set the states themselves.
     TickInput() {
         tools::ScriptWriter w;
-        for (int i = 0; i < 400; ++i) w.record('W', tools::RecordPayload().s16(0).s8(1).u8(0).cstr(""));
+        for (int i = 0; i < 400; ++i) w.record(TRecordKind::Sound, tools::RecordPayload().s16(0).s8(1).u8(0).cstr(""));
         startScript(w);
         player->CurrentLayout = box.LayoutAt(0) != nullptr ? box.LayoutAt(0) : &box.DefaultLayout;
         player->NeedRedraw = false;

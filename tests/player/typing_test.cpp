@@ -103,7 +103,7 @@ TEST_F(Typing, MarkupEndsLinesAndPages) {
         EXPECT_EQ(event()->Line, c.lineStep) << c.name;
         EXPECT_EQ(static_cast<int>(host.only("OnWait").size()), c.waits) << c.name;
         EXPECT_EQ(player->CurrentWindow->NoWait, c.noWait) << c.name;
-        EXPECT_EQ((player->CurrentWindow->PageFlags & 2u) != 0, c.pageEnded) << c.name;
+        EXPECT_EQ((player->CurrentWindow->PageFlags & pageBit(TPageFlag::PageEnded)) != 0, c.pageEnded) << c.name;
         if (c.lineCount >= 0) {
             EXPECT_EQ(player->CurrentWindow->LineCount, c.lineCount) << c.name;
         }
@@ -131,7 +131,7 @@ TEST_F(Typing, RubyLinkWordIsTypedInColourFiveWithItsRectangle) {
     EXPECT_EQ(w.Bottom, 470 + 20 + 4 + 2);  // size, descent and 2
     EXPECT_EQ(screenAt(276, 478), blendOver(5, 252, frameColour()));
     EXPECT_EQ(screenAt(296, 478), blendOver(5, 252, frameColour()));
-    EXPECT_EQ(event()->ColorIndex, 15);  // restored after the word
+    EXPECT_EQ(event()->ColorIndex, colourIndex(TTextColour::Text));  // restored after the word
 }
 
 TEST_F(Typing, LinkBaseCountsTowardTheLimit) {

@@ -90,7 +90,7 @@ TEST_F(Windows, PageBeginDrawsTheFrameOnceThenQuickly) {
     player->BeginPage(player->CurrentWindow);
     EXPECT_EQ(screenAt(10, 430), kFrame);
     EXPECT_EQ(screenAt(10, 420), (Pixel {0, 0, 0}));
-    EXPECT_EQ(player->CurrentWindow->PageFlags, 1u);
+    EXPECT_EQ(player->CurrentWindow->PageFlags, pageBit(TPageFlag::FrameDrawn));
     EXPECT_TRUE(player->WindowVisible);
     EXPECT_TRUE(player->WindowShownMark);
     EXPECT_EQ(host.only("OnWindowDraw").size(), 1u);
@@ -122,7 +122,7 @@ TEST_F(Windows, SpeakerWithoutNamesSetShowsTheBracketedNameOnThePlate) {
     player->DrawNamePlate();
     // The plate layout's first cell (266, 442) holds the first character in colour 6.
     tagTXTLAYOUT* plate = box.FindLayout(kLayoutEventName);
-    EXPECT_EQ(plate->ColorIndex, 6);
+    EXPECT_EQ(plate->ColorIndex, colourIndex(TTextColour::NamePlate));
     EXPECT_EQ(screenAt(266 + 10, 442 + 8), blendOver(6, 252, kFrame));
     // The history got the speaker line.
     ASSERT_NE(player->GetHistoryLine(0), nullptr);

@@ -9,6 +9,7 @@
 #include "graphics/txtlayout.h"
 
 #include "platform/paths.h"
+#include "player/scnnumbers.h"
 #include "player/scnplay.h"
 #include "screens_fixture.h"
 #include "shell/strings.h"
@@ -85,13 +86,13 @@ TEST_F(WindowButtons, SkipAndAutoFollowTheirToggles) {
     toGame();
     clickItem(*form->WinMenu, "AUTO");
     EXPECT_TRUE(form->Player->AutoMode);
-    EXPECT_TRUE(form->WinMenu->IsChecked(2));
+    EXPECT_TRUE(form->WinMenu->IsChecked(buttonIndex(TWinButton::Auto)));
     moveTo(0, 0);
     clickItem(*form->WinMenu, "AUTO");
     EXPECT_FALSE(form->Player->AutoMode);
     moveTo(0, 0);
     clickItem(*form->WinMenu, "SKIP");
-    EXPECT_EQ(form->Player->SkipOn, form->WinMenu->IsChecked(1));
+    EXPECT_EQ(form->Player->SkipOn, form->WinMenu->IsChecked(buttonIndex(TWinButton::Skip)));
 }
 
 TEST_F(WindowButtons, EveryClickPlaysClickAndEveryFocusPlaysFocus) {
@@ -176,11 +177,11 @@ TEST_F(SystemMenu, QuitAndBackToTitleOpenTheirDialogsSettingsItsScreen) {
 TEST_F(SystemMenu, FromAParkedMenuWaitBackToTheTitle) {
     toGame();
     tools::ScriptWriter w;
-    w.record('L', tools::RecordPayload().cstr(shell_text::kLayoutEvent));
+    w.record(TRecordKind::Window, tools::RecordPayload().cstr(shell_text::kLayoutEvent));
     w.message(1);
     w.text("\x82\xA0");  // あ
     w.pageEnd();
-    w.system(5);
+    w.system(TSystemOp::MenuWait);
     tools::ArcWriter scenario;
     scenario.add("park", w.build());
     scenario.save(scratch.file("park.scb"));
