@@ -56,7 +56,7 @@ struct Stage : benchstage::PlayerStage {
         player.DataArchive->Open(scratch.file("data.arc"));
         choicedata::addChoiceLayout(box, kPanel, 0, 0, {0x60, 0x60, 0x60});
         player.Running = true;
-        player.State = ssMenuWait;
+        player.State = psMenuWait;
 
         for (int i = 0; i < TScnPlayState::kOverlays; ++i)
             run(record('P', tools::RecordPayload().ch('A').u8(0).cstr("big.loop")), &TScnPlay::CmdOverlay);

@@ -142,14 +142,14 @@ void BM_FrameWhileTyping(benchmark::State& state) {
         return;
     }
     // Click through the first two lines to the third, typed while the sparkle runs.
-    for (int frames = 0; frames < 2000 && !(player.State == ssTyping && !player.Animations.empty()); ++frames) {
+    for (int frames = 0; frames < 2000 && !(player.State == psTyping && !player.Animations.empty()); ++frames) {
         frame();
-        if (player.State == ssPageWait || player.State == ssClickWait) {
+        if (player.State == psPageWait || player.State == psClickWait) {
             form.FormMouseDown(plat::MouseButton::Left, TShiftState {}, 400, 300);
         }
     }
     const int line = game.textRecordOffset(sample_text::kLine3);
-    if (player.State != ssTyping || player.Animations.empty() || line < 0) {
+    if (player.State != psTyping || player.Animations.empty() || line < 0) {
         state.SkipWithError("the sample game did not reach its third line");
         return;
     }
@@ -159,11 +159,11 @@ void BM_FrameWhileTyping(benchmark::State& state) {
         form.FrameStep();
         busySeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         clock.advance(33);
-        if (player.State != ssTyping) {
+        if (player.State != psTyping) {
             // The line is typed: type it again.
             state.PauseTiming();
             player.ScriptPos = line;
-            player.State = ssRun;
+            player.State = psRun;
             form.FrameStep();
             state.ResumeTiming();
         }
@@ -204,7 +204,7 @@ void BM_MainRoadInSkipMode(benchmark::State& state) {
             // Ctrl held: its key repeats keep skipping on after a choice switched it off.
             player.CtrlSkipOn();
             form.AppIdle(done);
-            if (player.State == ssMenuWait && !player.Choices.empty()) {
+            if (player.State == psMenuWait && !player.Choices.empty()) {
                 player.FocusNextChoice();
                 player.SelectFocusedChoice();
                 ++choices;

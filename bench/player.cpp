@@ -94,13 +94,13 @@ public:
 
     // One tick; returns the records' end back to the start.
     void tick() {
-        while (player.RunCommands() && player.State == ssRun) {
+        while (player.RunCommands() && player.State == psRun) {
         }
-        if (player.State == ssEnded) {
+        if (player.State == psEnded) {
             player.ScriptPos = 0;
             player.Running = true;
         }
-        if (player.State != ssRun) player.State = ssRun;
+        if (player.State != psRun) player.State = psRun;
         // The text store of a page fills up; a new page empties it.
         player.PlayState.Windows[0].WritePos = TScnWindowRec::kTextStoreOffset;
     }
@@ -185,9 +185,9 @@ void BM_SkipFrameTicks(benchmark::State& state) {
     SkipRun run;
     for (auto _ : state) {
         run.player.Tick(false);
-        if (run.player.State == ssEnded) {
+        if (run.player.State == psEnded) {
             run.player.ScriptPos = 0;
-            run.player.State = ssRun;
+            run.player.State = psRun;
             run.player.Running = true;
             run.player.Paused = false;
         }

@@ -91,7 +91,7 @@ struct Stage : benchstage::PlayerStage {
         transition(effect);
         std::vector<double> times;
         // A transition that does not end stops at kMaxFrames, an error.
-        while (player.State == ssTransition && times.size() < kMaxFrames) {
+        while (player.State == psTransition && times.size() < kMaxFrames) {
             const auto start = Clock::now();
             player.TransitionStep();
             times.push_back(std::chrono::duration<double>(Clock::now() - start).count());

@@ -67,7 +67,7 @@ struct Stage : benchstage::PlayerStage {
         std::copy(line.begin(), line.end(), p.TextRecord.begin() + 2);
         tagTXTLAYOUT* l = box.LayoutAt(0);
         box.BeginText(l, row, reinterpret_cast<const char*>(p.TextRecord.data() + 2));
-        p.State = ssTyping;
+        p.State = psTyping;
         p.TypingCounter = 0;
         ++row;
     }
@@ -76,7 +76,7 @@ struct Stage : benchstage::PlayerStage {
     // the name plate, the icon step.
     void frame() {
         TScnPlay& p = player;
-        if (p.State != ssTyping) startLine();
+        if (p.State != psTyping) startLine();
         p.TypeText();
         p.DrawNamePlate();
         box.StepAnim(*p.PageIcon, random);

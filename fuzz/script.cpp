@@ -63,14 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     player.LoadFlagTables();
     player.StartScenario("A");
     for (int step = 0; step < kSteps && player.Running; ++step) {
-        if (player.State == ssRun) {
+        if (player.State == psRun) {
             player.RunCommands();
         } else {
             player.Tick(true);
             clock.advance(33);
-            if (player.State != ssRun && player.State != ssEnded) player.State = ssRun;
+            if (player.State != psRun && player.State != psEnded) player.State = psRun;
         }
-        if (player.State == ssEnded) break;
+        if (player.State == psEnded) break;
     }
     player.EndScenario();
     return 0;

@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     player.DataArchive->Open(path);
 
     player.Tx0Play("ANIM", mode);
-    for (int step = 0; step < 24 && player.State == ssTx0; ++step) {
+    for (int step = 0; step < 24 && player.State == psTx0; ++step) {
         clock.advance(200);
         player.Tx0Step();
     }

@@ -1,6 +1,6 @@
-// TDIBUnit: the one bitmap surface type. Pixels are stored as a Windows DIB:
-// rows bottom-up, each padded to a multiple of 4 bytes, 24-bit pixels as
-// blue, green, red (32-bit adds alpha).
+// TDIBUnit: the one bitmap surface type. Pixels are stored the way image
+// records carry them: rows bottom-up, each padded to a multiple of 4 bytes,
+// 24-bit pixels as blue, green, red (32-bit adds alpha).
 #pragma once
 
 #include <array>
@@ -17,7 +17,7 @@ class ByteReader;
 class File;
 }
 
-// The 40-byte BITMAPINFOHEADER, field by field.
+// The 40-byte bitmap info header that opens an image record, field by field.
 struct TBitmapInfoHeader {
     std::uint32_t biSize = 40;
     std::int32_t biWidth = 0;

@@ -332,7 +332,7 @@ void TScnPlay::UnfocusChoice() {
 }
 
 void TScnPlay::HoverTest(int x, int y) {
-    if (Paused || State == ssTransition || State == ssAnimWait || State == ssScreenEffect || Box == nullptr) return;
+    if (Paused || State == psTransition || State == psAnimWait || State == psScreenEffect || Box == nullptr) return;
     for (std::size_t i = 0; i < Choices.size(); ++i) {
         tagSBUTTON* b = Choices[i].get();
         bool hit = false;
@@ -400,7 +400,7 @@ void TScnPlay::SelectFocusedChoice() {
     if (!target.empty() && target[0] == '.') return;
     ClearChoices();
     JumpTo(target.c_str());
-    State = ssClickWait;
+    State = psClickWait;
     Advance();
 }
 
@@ -484,7 +484,7 @@ void TScnPlay::ClickArea() {
         const TRect& a = ClickAreas[static_cast<std::size_t>(n)];
         if (!strictlyInside(MouseX, MouseY, a.Left, a.Top, a.Right, a.Bottom)) continue;
         ClickAreaHit = n + 1;
-        State = ssClickWait;
+        State = psClickWait;
         ClickAreaCount = 0;
         Advance();
         return;
@@ -506,7 +506,7 @@ void TScnPlay::MenuAClick(int /*index*/) {
     if (!MenuA) return;
     const std::string target = MenuA->FocusName;
     JumpTo(target.c_str());
-    State = ssClickWait;
+    State = psClickWait;
     Advance();
 }
 
@@ -515,7 +515,7 @@ void TScnPlay::MenuBClick(int /*index*/) {
     const std::string target = MenuB->FocusName;
     if (Box != nullptr) Box->Blt(BgSurface, nullptr, 0, 0);
     JumpTo(target.c_str());
-    State = ssClickWait;
+    State = psClickWait;
     Advance();
 }
 

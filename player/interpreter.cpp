@@ -77,7 +77,7 @@ bool TScnPlay::RunCommands() {
 
 void TScnPlay::endOfScript() {
     Running = false;
-    State = ssEnded;
+    State = psEnded;
     fire(OnEnd, nullptr);
 }
 
@@ -128,7 +128,7 @@ TScnPlay::Flow TScnPlay::runRecord(std::uint8_t* rec, TScnWindowRec*& window) {
     case TRecordKind::End:
         HighSkip = false;
         if (CallStack.empty())
-            State = ssEnded;
+            State = psEnded;
         else
             ReturnFromCall();
         return Flow::Stop;
@@ -156,7 +156,7 @@ TScnPlay::Flow TScnPlay::runRecord(std::uint8_t* rec, TScnWindowRec*& window) {
         return Flow::Stop;
     case TRecordKind::Overlay:
         CmdOverlay(rec);
-        return State == ssAnimWait ? Flow::Stop : Flow::GoOn;
+        return State == psAnimWait ? Flow::Stop : Flow::GoOn;
     case TRecordKind::Register:
         CmdRegister(rec);
         return Flow::GoOn;
@@ -208,7 +208,7 @@ TScnPlay::Flow TScnPlay::textLine(const std::uint8_t* rec, TScnWindowRec*& windo
     TextRecord.back() = 0;  // a full-length record without its NUL ends at the record
     const char* text = reinterpret_cast<const char*>(TextRecord.data() + 2);
     AddHistoryLine(text);
-    State = ssTyping;
+    State = psTyping;
     // A line without a message header before it goes to the window a header would take.
     if (window == nullptr) {
         window = takeWindowRecord();
@@ -235,7 +235,7 @@ TScnPlay::Flow TScnPlay::pageEnd(TScnWindowRec* window) {
         if (window->NoWait != 0)
             window->NoWait = 0;
         else
-            State = ssPageWait;
+            State = psPageWait;
         fire(OnWait, this);
     }
     return Flow::Redispatch;
@@ -311,7 +311,7 @@ void TScnPlay::CmdJump(const std::uint8_t* rec) {
 void TScnPlay::ReturnFromCall() {
     DropVoiceReference();
     if (CallStack.empty()) {
-        State = ssEnded;
+        State = psEnded;
         return;
     }
     tagCALLDATA frame = std::move(CallStack.back());
@@ -319,7 +319,7 @@ void TScnPlay::ReturnFromCall() {
     bool replay = false;
     if (frame.EntryName.empty()) {
         if (CallStack.empty()) {
-            State = ssEnded;
+            State = psEnded;
             return;
         }
         frame = std::move(CallStack.back());
@@ -427,7 +427,7 @@ void TScnPlay::CmdWaitFrames(const std::uint8_t* rec) {
     const int frames = r.i16();
     if (!r.ok()) return;
     Countdown = frames;
-    State = frames == 0 ? ssClickWait : ssTimedWait;
+    State = frames == 0 ? psClickWait : psTimedWait;
 }
 
 int TScnPlay::CmdHost(const std::uint8_t* rec) {
@@ -453,7 +453,7 @@ void TScnPlay::LoadScenario(const char* entry) {
     if (!readScript(name, true)) return;
     EntryName = name;
     ResetTransient();
-    State = ssRun;
+    State = psRun;
     SetPaused(false);
     Running = true;
 }
@@ -471,7 +471,7 @@ void TScnPlay::ResetTransient() {
 }
 
 void TScnPlay::EndScenario() {
-    State = ssEnded;
+    State = psEnded;
     ClearAnimations();
     ClearLinkWords();
     ClearChoices();

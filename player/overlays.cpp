@@ -173,7 +173,7 @@ void TScnPlay::OverlayAnimation(const std::uint8_t* rec) {
             Box->ResetAnim(anim);
             if (args.Mode == 'w') {
                 AwaitedAnimation = &anim;
-                State = ssAnimWait;
+                State = psAnimWait;
             }
             switchSkipOff();
             return;
@@ -188,7 +188,7 @@ void TScnPlay::OverlayAnimation(const std::uint8_t* rec) {
     addOverlayRecord(anim->BalName, anim->SeqName, okAnimation);
     if (args.Mode == 'w') {
         AwaitedAnimation = anim;
-        State = ssAnimWait;
+        State = psAnimWait;
     }
     switchSkipOff();
 }
@@ -249,12 +249,12 @@ void TScnPlay::OverlayPart(const std::uint8_t* rec) {
         FxPos = 0;
         WipeMode = 'H';
         ReturnState = State;
-        State = ssWipe;
+        State = psWipe;
     }
 }
 
 void TScnPlay::StepAnimations() {
-    if (Box == nullptr || Random == nullptr || State == ssTransition || State == ssScreenEffect) return;
+    if (Box == nullptr || Random == nullptr || State == psTransition || State == psScreenEffect) return;
     for (const auto& anim : Animations) {
         if (!Box->StepAnim(*anim, *Random))
             anim->FrameIndex = -1;
@@ -275,7 +275,7 @@ void TScnPlay::WaitAnimation() {
         if (Box != nullptr) Box->Blt(BgSurface, nullptr, 0, 0);
         AwaitedAnimation = nullptr;
     }
-    State = ssClickWait;
+    State = psClickWait;
     Advance();
 }
 

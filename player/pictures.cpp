@@ -185,7 +185,7 @@ void TScnPlay::ScrollPictureStep() {
 
 void TScnPlay::WipeInTick() {
     if (WipeImage == nullptr || WipeMode != 'H') {
-        State = ssRun;
+        State = psRun;
         return;
     }
     WipeInStep();

@@ -15,15 +15,15 @@
 namespace {
 
 // States whose running data a save image does not hold resume by running records.
-int resumableState(int state) {
+TScnState resumableState(TScnState state) {
     switch (state) {
-    case ssTransition:
-    case ssScroll:
-    case ssWipe:
-    case ssMovieWait:
-    case ssTx0:
-    case ssScreenEffect:
-        return ssRun;
+    case psTransition:
+    case psScroll:
+    case psWipe:
+    case psMovieWait:
+    case psTx0:
+    case psScreenEffect:
+        return psRun;
     default:
         return state;
     }
@@ -245,7 +245,7 @@ bool TScnPlay::LoadFromFile(const char* path) {
     ClickAreaCount = 0;
     const int track = Registers[registerIndex(TRegister::MusicTrack)];
     if (track != 0) MusicPlay(track);
-    State = resumableState(PlayState.SavedState);
+    State = resumableState(static_cast<TScnState>(PlayState.SavedState));
     fire(OnCommand, 0, "SetDate");
     NoTransitions = false;
     CloseSubOnFade = false;

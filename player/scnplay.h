@@ -58,25 +58,26 @@ class Clock;
 class Random;
 }  // namespace plat
 
-// Interpreter states.
+// Interpreter states (TScnPlay::State). The numbers are the ones a save
+// image stores.
 enum TScnState : int {
-    ssClickWait = 0,
-    ssRun = 1,
-    ssTyping = 2,
-    ssTransition = 3,
-    ssScroll = 4,
-    ssTimedWait = 6,
-    ssAnimWait = 7,
-    ssMenuWait = 10,
-    ssLineWait = 11,
-    ssPageWait = 12,
-    ssTimerWait = 13,
-    ssWipe = 14,
-    ssMovieWait = 15,
-    ssTx0 = 16,
-    ssScreenEffect = 17,
-    ssCornerWait = 18,
-    ssEnded = 99,
+    psClickWait = 0,
+    psRun = 1,
+    psTyping = 2,
+    psTransition = 3,
+    psScroll = 4,
+    psTimedWait = 6,
+    psAnimWait = 7,
+    psMenuWait = 10,
+    psLineWait = 11,
+    psPageWait = 12,
+    psTimerWait = 13,
+    psWipe = 14,
+    psMovieWait = 15,
+    psTx0 = 16,
+    psScreenEffect = 17,
+    psCornerWait = 18,
+    psEnded = 99,
 };
 
 // Mouse buttons and modifier keys as the host hands them in.
@@ -128,8 +129,8 @@ struct LINKWORDS {
 
 class TScnPlay {
 public:
-    // Event slots. Sender-style slots receive the player, or null where the
-    // event is documented with a null sender.
+    // Event slots. Sender-style slots receive the player, except OnEnd,
+    // OnReplayReturn and OnScriptMode, which always receive null.
     using SenderEvent = std::function<void(TScnPlay*)>;
     using IntEvent = std::function<void(int)>;
     using BoolEvent = std::function<void(bool)>;
@@ -419,37 +420,79 @@ public:
     std::vector<std::string> ChoiceCaptions;
     bool ScreenChanged = false;
 
-    // Event slots, in their order.
+    // Event slots: when each fires and how often. None fires unless set.
+    // After each redraw the player asked for: a tick that left something to
+    // show, the history view's page, a script menu's change, a TX0 frame.
     SenderEvent OnRedraw;
+    // Right before every OnRedraw.
     SenderEvent OnBeforeRedraw;
+    // Each time the text stops for the reader: a page end, a line or page
+    // wait in typed or stored text, a menu wait or an animation wait.
     SenderEvent OnWait;
+    // Once per event record, with its number.
     IntEvent OnEvent;
+    // Once each time the history view closes.
     SenderEvent OnHistoryClose;
+    // Each time the first message window is shown while visible (a page
+    // begins, a redraw, a window restored), and when a transition ends in
+    // novel mode.
     SenderEvent OnWindowShown;
+    // In the redraw after a tick that changed the screen, before OnBeforeRedraw.
     SenderEvent OnScreenChange;
+    // Each time a message window is drawn: a page begins, a quick show, a
+    // window restored, a redraw of the windows.
     SenderEvent OnWindowDraw;
+    // The scenario ended, more than once for one end: once at the script's
+    // end byte and once in every EndScenario (so twice when a conditional
+    // scan runs off the script: its EndScenario, then once more), and on
+    // each tick that finds the player running, unpaused and ended (a return
+    // with no call left; that tick pauses the player). A handler must act
+    // on the first report only.
     SenderEvent OnEnd;
+    // Once when a return lands in a replayed script; the slot is then cleared.
     SenderEvent OnReplayReturn;
+    // Once per host record with its text (-1 unset; its answer is the
+    // record's result), per script-menu focus, unfocus and close
+    // ("MenuFocus", "MenuUnFocus", "MenuClose"), and "SetDate" after a load.
     TextQuery OnCommand;
+    // A scripted movie with its name (answer 0: wait for it to end), and "0"
+    // when a right click ends the wait.
     TextQuery OnMovie;
+    // Once per click on a link word, with the word.
     TextEvent OnLinkClick;
+    // Each time a flag condition is tested: the flag to read instead of Flags.
     FlagQuery OnGetFlag;
+    // Once per flag record, once per register record, with the index written.
     IntEvent OnFlagChange;
     IntEvent OnRegisterChange;
+    // With the entry's name on each jump to another entry, when a page
+    // begins the window, after a transition and after a load.
     TextQuery OnScriptName;
+    // Set by the host per game (a new game clears both). Focus: on each hover
+    // test over a text choice; non-zero stops the test. Click: on a click on
+    // the focused choice; 0 lets the player select it.
     ButtonQuery OnChoiceFocus;
     ButtonQuery OnChoiceClick;
+    // Once per script-mode sub-operation.
     SenderEvent OnScriptMode;
+    // Each time the message window's visibility is set, with the new value;
+    // the same value may come again.
     BoolEvent OnWindowVisible;
+    // The window is hidden (false) or shown again (true): the reader's
+    // toggle, the hide and show sub-operations, a new game (false), a load (true).
     BoolEvent OnWindowHide;
+    // Each time the host value is set, with the new value: a sub-operation,
+    // menu A's close and EndScenario (0), a load.
     IntEvent OnValueChange;
+    // Once when a right click turns skip-read off (with skip-read not limited
+    // to read text); the answer is not used.
     SkipReadQuery OnSkipReadCancel;
 
     TScnPlayState PlayState;
 
     int Countdown = 0;
-    int State = 0;
-    int ReturnState = 0;
+    TScnState State = psClickWait;
+    TScnState ReturnState = psClickWait;
     int TextSpeed = 3;
     int AutoTextSpeed = 1;
     int AutoWait = 0;

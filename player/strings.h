@@ -5,6 +5,14 @@
 
 namespace scn_text {
 
+// --- the game's text layouts and their face ---
+inline constexpr const char kGothic[] = "\x82l\x82r \x83S\x83V\x83\x62\x83N";  // ＭＳ ゴシック
+inline constexpr const char kLayoutEvent[] = "\x83\x43\x83x\x83\x93\x83g";  // イベント
+inline constexpr const char kLayoutEventName[] = "\x83\x43\x83x\x83\x93\x83g\x96\xBC\x91O";  // イベント名前
+inline constexpr const char kLayoutChoice[] = "\x91I\x91\xF0\x83p\x83l\x83\x8B";  // 選択パネル
+inline constexpr const char kLayoutChoiceF[] = "\x91I\x91\xF0\x83p\x83l\x83\x8B\x46";  // 選択パネルF
+inline constexpr const char kLayoutSettings[] = "\x90\xDD\x92\xE8";  // 設定
+
 // --- interpreter and system sub-operations ---
 inline constexpr const char kStartEntry[] = "\x83\x58\x83\x5E\x81\x5B\x83\x67";  // スタート
 

@@ -70,12 +70,12 @@ bool TScnPlay::CmdSystem(const std::uint8_t* rec) {
         NeedRedraw = true;
         if (MenuA) MenuA->Draw();
         if (MenuB) MenuB->Draw();
-        State = ssMenuWait;
+        State = psMenuWait;
         fire(OnWait, this);
         return false;
     case TSystemOp::Return:
         if (CallStack.empty()) {
-            State = ssEnded;
+            State = psEnded;
         } else {
             ReturnFromCall();
         }
@@ -103,7 +103,7 @@ bool TScnPlay::CmdSystem(const std::uint8_t* rec) {
     case TSystemOp::TimerWait: {
         TimerDeadline = TimerBase + static_cast<std::uint32_t>(args.i32());
         // Unsigned: a deadline in the past comes out far above the limit.
-        if (TimerDeadline - nowMs() <= kMaxTimerWaitMs) State = ssTimerWait;
+        if (TimerDeadline - nowMs() <= kMaxTimerWaitMs) State = psTimerWait;
         return false;
     }
     case TSystemOp::LoadImageSet:
@@ -160,7 +160,7 @@ bool TScnPlay::CmdSystem(const std::uint8_t* rec) {
         return true;
     case TSystemOp::Movie: {
         const std::string name = recordName(rec, kArgs);
-        if (OnMovie && fire(OnMovie, 1, name.c_str()) == 0) State = ssMovieWait;
+        if (OnMovie && fire(OnMovie, 1, name.c_str()) == 0) State = psMovieWait;
         return false;
     }
     case TSystemOp::Tx0Animation: {
@@ -172,7 +172,7 @@ bool TScnPlay::CmdSystem(const std::uint8_t* rec) {
         if (ReplayMode && !CallStack.empty()) ReturnFromCall();
         return false;
     case TSystemOp::CornerWait:
-        State = ssCornerWait;
+        State = psCornerWait;
         return false;
     case TSystemOp::DrawMenuPart:
         if (MenuA) MenuA->DrawPartOnBackground(recordName(rec, kArgs));
@@ -183,13 +183,13 @@ bool TScnPlay::CmdSystem(const std::uint8_t* rec) {
         ScrollStepX = args.i16();
         ScrollStepY = args.i16();
         ReturnState = State;
-        State = ssScroll;
+        State = psScroll;
         return false;
     case TSystemOp::AnimationWait:
         NoTransitions = false;
         CloseSubOnFade = false;
         NeedRedraw = true;
-        State = ssAnimWait;
+        State = psAnimWait;
         fire(OnWait, this);
         return false;
     case TSystemOp::EraseWindows:

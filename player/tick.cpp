@@ -38,8 +38,8 @@ bool TScnPlay::Tick(bool stepFrame) {
     for (int pass = 0;; ++pass) {
         ProcessMouseMove();
         ProcessClick();
-        if (State == ssMovieWait) {
-            if (Box == nullptr || !Box->MoviePlaying) State = ssRun;
+        if (State == psMovieWait) {
+            if (Box == nullptr || !Box->MoviePlaying) State = psRun;
             return true;
         }
         if (!Running || Paused) {
@@ -66,62 +66,62 @@ bool TScnPlay::Tick(bool stepFrame) {
 
 bool TScnPlay::dispatchState() {
     switch (State) {
-    case ssClickWait:
+    case psClickWait:
         if (Instant) ResumeAfterWait();
         if (AutoMode && !IsVoicePlaying()) {
             Countdown = 4;
-            State = ssTimedWait;
+            State = psTimedWait;
         }
         return false;
-    case ssRun:
+    case psRun:
         return RunCommands();
-    case ssTyping:
+    case psTyping:
         TypeText();
         DrawNamePlate();
         return TextSpeed == 0;
-    case ssTransition:
+    case psTransition:
         TransitionStep();
         return false;
-    case ssScroll:
+    case psScroll:
         ScrollPictureStep();
         return false;
-    case ssTimedWait:
+    case psTimedWait:
         if (Countdown == 0) ResumeAfterWait();
         return false;
-    case ssAnimWait:
+    case psAnimWait:
         WaitAnimation();
         return false;
-    case ssMenuWait:
+    case psMenuWait:
         // Choices and script menus end it through input; with nothing to pick
         // the script stays parked until the shell ends or loads the game.
         return false;
-    case ssLineWait:
-    case ssPageWait:
+    case psLineWait:
+    case psPageWait:
         // A text wait without a window to wait in ends at once.
         if (CurrentLayout == nullptr) {
-            State = ssRun;
-        } else if (State == ssLineWait) {
+            State = psRun;
+        } else if (State == psLineWait) {
             LineWaitStep();
         } else {
             PageWaitStep();
         }
         return false;
-    case ssTimerWait:
-        if (timerReached()) State = ssRun;
+    case psTimerWait:
+        if (timerReached()) State = psRun;
         return false;
-    case ssWipe:
+    case psWipe:
         WipeInTick();
         return false;
-    case ssTx0:
+    case psTx0:
         Tx0Step();
         return false;
-    case ssScreenEffect:
+    case psScreenEffect:
         ScreenEffectStep();
         return false;
-    case ssCornerWait:
+    case psCornerWait:
         CornerWaitStep();
         return false;
-    case ssEnded:
+    case psEnded:
         Paused = true;
         fire(OnEnd, static_cast<TScnPlay*>(nullptr));
         return false;
@@ -144,19 +144,19 @@ void TScnPlay::clearVoiceReference() {
 void TScnPlay::Advance() {
     clearVoiceReference();
     switch (State) {
-    case ssTimedWait:
+    case psTimedWait:
         Countdown = std::min(Countdown, 2);
         return;
-    case ssLineWait:
+    case psLineWait:
         StopWaitIcon(ClickIcon.get());
-        State = ssClickWait;
+        State = psClickWait;
         break;
-    case ssCornerWait:
+    case psCornerWait:
         // The corner wait shows the page icon; that is the one to take down.
         StopWaitIcon(PageIcon.get());
-        State = ssClickWait;
+        State = psClickWait;
         break;
-    case ssPageWait:
+    case psPageWait:
         if (PageIcon) {
             StopWaitIcon(PageIcon.get());
             NeedRedraw = true;
@@ -171,19 +171,19 @@ void TScnPlay::Advance() {
             window.LineCount = 0;
             window.Speaker.fill(0);
         }
-        State = ssClickWait;
+        State = psClickWait;
         break;
     default:
         break;
     }
-    if (State == ssClickWait) {
-        State = ssRun;
+    if (State == psClickWait) {
+        State = psRun;
         TypingCounter = 0;
         Running = true;
         VoiceStop();
         CharDelay = AutoMode ? AutoTextSpeed : TextSpeed;
         Instant = false;
-    } else if (State == ssTyping) {
+    } else if (State == psTyping) {
         Instant = true;
         CharDelay = 0;
     }
@@ -196,17 +196,17 @@ void TScnPlay::ProcessClick() {
     const bool right = MouseButton == TMouseButton::Right;
     const bool left = MouseButton == TMouseButton::Left;
 
-    if (State == ssMovieWait) {
+    if (State == psMovieWait) {
         if (right) {
             (void)fire(OnMovie, 0, "0");
-            State = ssRun;
+            State = psRun;
         }
         return;
     }
-    if (State == ssTx0) {
+    if (State == psTx0) {
         if (right) {
             Tx0Stop();
-            State = ssRun;
+            State = psRun;
         }
         return;
     }
@@ -227,7 +227,7 @@ void TScnPlay::ProcessClick() {
         skipTaken = true;
     }
     if (skipTaken) return;
-    if (State == ssTransition || State == ssScreenEffect) return;
+    if (State == psTransition || State == psScreenEffect) return;
 
     // The menus see the press first; what they answer does not end the routing.
     if (MenuA) MenuA->MouseDown(MouseButton, MouseX, MouseY);
@@ -247,7 +247,7 @@ void TScnPlay::ProcessClick() {
     }
     if (right) {
         if (GalleryMode || MenuA) return;
-        if (State != ssMenuWait && CurrentWindow != nullptr && CurrentWindow->LayoutId == 0) ToggleWindowHidden();
+        if (State != psMenuWait && CurrentWindow != nullptr && CurrentWindow->LayoutId == 0) ToggleWindowHidden();
     }
 }
 
@@ -266,10 +266,10 @@ void TScnPlay::historyClick(bool right) {
 
 void TScnPlay::linkClick() {
     const std::string word = HoveredLink->Word;
-    if (State == ssLineWait || State == ssCornerWait) {
+    if (State == psLineWait || State == psCornerWait) {
         StopWaitIcon(ClickIcon.get());
         if (CurrentLayout != nullptr) ++CurrentLayout->Line;
-    } else if (State == ssPageWait) {
+    } else if (State == psPageWait) {
         StopWaitIcon(PageIcon.get());
         if (CurrentLayout != nullptr) CurrentLayout->Line = 0;
     }
@@ -334,10 +334,10 @@ void TScnPlay::KeyDown(int key, TShiftState /*shift*/) {
     if (key == kKeyControl) {
         if (WindowHidden) return;
         CtrlSkipOn();
-        if (State == ssLineWait || State == ssPageWait || State == ssCornerWait) Advance();
+        if (State == psLineWait || State == psPageWait || State == psCornerWait) Advance();
         return;
     }
-    if (State == ssMenuWait) {
+    if (State == psMenuWait) {
         if (key == kKeyDown || key == kKeyPad2) {
             FocusNextChoice();
         } else if (key == kKeyUp || key == kKeyPad8) {
@@ -389,7 +389,7 @@ void TScnPlay::SetSkipRead(bool on) {
     if (ReadOnlySkip) return;
     Instant = true;
     CharDelay = 0;
-    if (State == ssPageWait) Advance();
+    if (State == psPageWait) Advance();
 }
 
 void TScnPlay::SetAutoMode(bool on) { AutoMode = on; }

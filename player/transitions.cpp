@@ -69,8 +69,8 @@ void TScnPlay::CmdTransition(const std::uint8_t* rec) {
         WindowShownMark = false;
         fire(OnWindowVisible, false);
         StartTransition();
-        ReturnState = ssRun;
-        State = ssTransition;
+        ReturnState = psRun;
+        State = psTransition;
         return;
     }
     if (Box != nullptr) {
@@ -82,7 +82,7 @@ void TScnPlay::CmdTransition(const std::uint8_t* rec) {
     WindowVisible = false;
     WindowShownMark = false;
     fire(OnWindowVisible, false);
-    State = GalleryMode ? ssClickWait : ssRun;
+    State = GalleryMode ? psClickWait : psRun;
 }
 
 void TScnPlay::StartTransition() {
@@ -502,7 +502,7 @@ bool TScnPlay::ruleStep() {
 void TScnPlay::FinishTransition() {
     if (Box != nullptr) Box->CopyImageAndShow(BgSurface, WorkSurface);
     ScreenChanged = true;
-    State = GalleryMode ? ssClickWait : ReturnState;
+    State = GalleryMode ? psClickWait : ReturnState;
     if (CloseSubOnFade) {
         CloseSubWindow();
         RedrawWindows();
@@ -529,8 +529,8 @@ void TScnPlay::CmdScreenEffect(const std::uint8_t* rec) {
     WindowVisible = false;
     WindowShownMark = false;
     fire(OnWindowVisible, false);
-    ReturnState = ssRun;
-    State = ssScreenEffect;
+    ReturnState = psRun;
+    State = psScreenEffect;
 }
 
 void TScnPlay::endScreenEffect() {
@@ -616,7 +616,7 @@ void TScnPlay::FadeRedraw() {
         WindowShownMark = false;
         fire(OnWindowVisible, false);
         CloseSubOnFade = false;
-        State = ssRun;
+        State = psRun;
         return;
     }
     FxStart = 0;
@@ -627,8 +627,8 @@ void TScnPlay::FadeRedraw() {
     WindowVisible = false;
     WindowShownMark = false;
     fire(OnWindowVisible, false);
-    ReturnState = ssRun;
-    State = ssTransition;
+    ReturnState = psRun;
+    State = psTransition;
 }
 
 void TScnPlay::SetEffectLevel(int level) { EffectLevel = std::clamp(level, 0, 2); }

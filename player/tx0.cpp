@@ -94,7 +94,7 @@ void TScnPlay::Tx0Play(const char* name, char mode) {
     tx0LoadFrame(archive, 1);
     archive.Close();
     NotifyRedraw();
-    State = ssTx0;
+    State = psTx0;
     Tx0LastTime = Clock != nullptr ? Clock->nowMs() : 0;
 }
 
@@ -126,7 +126,7 @@ void TScnPlay::Tx0Step() {
 void TScnPlay::Tx0Stop() {
     Tx0Packed = {};
     Tx0Pixels = {};
-    State = ssRun;
+    State = psRun;
 }
 
 void TScnPlay::Tx0Blit(TDIBUnit* surface) {

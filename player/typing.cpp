@@ -105,7 +105,7 @@ bool TScnPlay::typeLinkBase(tagTXTLAYOUT* l, markup::Reader& in, int count, int&
         if (c.What == markup::Kind::End) {
             in.take(c);
             ++l->Line;
-            State = ssRun;
+            State = psRun;
             return false;
         }
         if (c.What == markup::Kind::Pair) {
@@ -153,20 +153,20 @@ void TScnPlay::typeMark(tagTXTLAYOUT* l, markup::Effect does) {
     switch (does) {
     case markup::Effect::LineWait:
         if (Instant) {
-            State = ssRun;
+            State = psRun;
         } else {
-            State = ssLineWait;
+            State = psLineWait;
             fire(OnWait, this);
         }
         ++l->Line;
         return;
     case markup::Effect::PageWait:
         if (Instant) {
-            State = ssRun;
+            State = psRun;
             CurrentWindow->LineCount = 0;
         } else {
             CurrentWindow->PageFlags |= pageBit(TPageFlag::PageEnded);
-            State = ssPageWait;
+            State = psPageWait;
             CurrentWindow->NoWait = 0;
             fire(OnWait, this);
         }
@@ -174,10 +174,10 @@ void TScnPlay::typeMark(tagTXTLAYOUT* l, markup::Effect does) {
     case markup::Effect::PageEnd:
         CurrentWindow->PageFlags |= pageBit(TPageFlag::PageEnded);
         CurrentWindow->NoWait = 1;
-        State = ssRun;
+        State = psRun;
         return;
     case markup::Effect::PlateClearWait:
-        State = ssPageWait;
+        State = psPageWait;
         l->PlateText.clear();
         return;
     default:
@@ -201,7 +201,7 @@ bool TScnPlay::typeElement(tagTXTLAYOUT* l, markup::Reader& in, const markup::El
     case Kind::End:
         in.take(e);
         ++l->Line;
-        State = ssRun;
+        State = psRun;
         return false;
     case Kind::Mark:
         in.take(e);
@@ -231,7 +231,7 @@ void TScnPlay::TypeText() {
     if (!typingStepDue()) return;
     tagTXTLAYOUT* l = CurrentWindow != nullptr ? windowLayout(*CurrentWindow) : nullptr;
     if (l == nullptr) {
-        State = ssRun;  // no window to type into: the line is skipped
+        State = psRun;  // no window to type into: the line is skipped
         return;
     }
     CurrentLayout = l;
@@ -247,7 +247,7 @@ void TScnPlay::TypeText() {
 }
 
 void TScnPlay::FinishTextLine() {
-    if (State != ssTyping) return;
+    if (State != psTyping) return;
     const int saved = CharDelay;
     CharDelay = 0;
     TypeText();
@@ -256,7 +256,7 @@ void TScnPlay::FinishTextLine() {
 
 void TScnPlay::ResumeAfterWait() {
     DropVoiceReference();
-    State = ssRun;
+    State = psRun;
     TypingCounter = 0;
     if (!NovelMode && CurrentLayout != nullptr) CurrentLayout->Line = 0;
     Running = true;
@@ -289,7 +289,7 @@ void TScnPlay::LineWaitStep() {
     if (AutoMode && !IsVoicePlaying()) {
         if (Countdown == 0) {
             Countdown = 4;
-            State = ssRun;
+            State = psRun;
             StopWaitIcon(ClickIcon.get());
         } else {
             --Countdown;
@@ -309,7 +309,7 @@ void TScnPlay::GetTextCursorPos(tagTXTLAYOUT* layout, int& x, int& y) {
 }
 
 void TScnPlay::endPageWait(tagTXTLAYOUT* l) {
-    State = ssRun;
+    State = psRun;
     DropVoiceReference();
     l->PlateText.clear();
     l->Line = 0;
@@ -406,7 +406,7 @@ bool TScnPlay::drawElementNow(tagTXTLAYOUT* l, markup::Reader& in, const markup:
 
 void TScnPlay::drawTextNow(tagTXTLAYOUT* l, std::string_view text, bool singleBytes) {
     if (l == nullptr || Box == nullptr) return;
-    const int savedState = State;
+    const TScnState savedState = State;
     Box->SelectLayoutFont(nullptr, l, 0, 0);
     std::int32_t pos = 0;
     markup::Reader in {text, pos};
@@ -423,11 +423,11 @@ void TScnPlay::DrawTextNow(tagTXTLAYOUT* layout, const char* text) {
 // A stored line's end: a page full of lines, or a line before an 'L'
 // record, waits for a click.
 void TScnPlay::endStoredLine(tagTXTLAYOUT* l) {
-    State = ssRun;
+    State = psRun;
     ++l->Line;
     if (l->Line >= l->Rows || PeekNextKind() == 'L') {
         fire(OnWait, this);
-        State = ssClickWait;
+        State = psClickWait;
     }
 }
 
@@ -462,7 +462,7 @@ bool TScnPlay::drawStoredElement(tagTXTLAYOUT* l, markup::Reader& in, const mark
         endStoredLine(l);
         return false;
     case Kind::Mark:
-        State = ssRun;  // the markup that ends the line stays unread
+        State = psRun;  // the markup that ends the line stays unread
         return false;
     case Kind::Pair:
         Box->DrawChar(l, e.Code);
@@ -510,7 +510,7 @@ void TScnPlay::RestoreTextLine(TScnWindowRec* window, const std::uint8_t* rec) {
 
 void TScnPlay::RedrawWindows() {
     if (Box == nullptr) return;
-    const int savedState = State;
+    const TScnState savedState = State;
     const int count = std::clamp(PlayState.WindowCount, 0, TScnPlayState::kWindows);
     for (int i = 0; i < count; ++i) {
         TScnWindowRec& w = PlayState.Windows[static_cast<std::size_t>(i)];

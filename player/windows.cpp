@@ -375,7 +375,7 @@ void TScnPlay::RebuildWindowsAfterLoad() {
                 if (payload.data() == nullptr) break;
                 const std::uint8_t* rec = stored.TextStore.data() + at;
                 at += rec[0];
-                if (State == ssLineWait && CurrentLayout != nullptr) ++CurrentLayout->Line;
+                if (State == psLineWait && CurrentLayout != nullptr) ++CurrentLayout->Line;
                 RestoreTextLine(&w, rec);
             }
             continue;

@@ -6,17 +6,22 @@
 #include "platform/dialogs.h"
 #include "platform/drives.h"
 #include "platform/paths.h"
+#include "shell/datafiles.h"
 #include "shell/mainform.h"
 #include "shell/strings.h"
 
 using namespace shell_text;
+using namespace data_files;
+
+namespace data_files {
+const char kScenarioArchive[] = "TovanTrial.SCB";
+const char kMainArchive[] = "TovanTrial.ARC";
+const char kImageArchive[] = "TovanTrial.BMX";
+const char kVoicePack[] = "TovanTrial.VPK";
+const char kMusicFile[] = "TovanTrial.WSM";
+}  // namespace data_files
 
 namespace {
-constexpr const char kScenarioArchive[] = "TovanTrial.SCB";
-constexpr const char kMainArchive[] = "TovanTrial.ARC";
-constexpr const char kImageArchive[] = "TovanTrial.BMX";
-constexpr const char kVoicePack[] = "TovanTrial.VPK";
-constexpr const char kMusicFile[] = "TovanTrial.WSM";
 constexpr std::uint32_t kDiscRetryMs = 500;
 
 // An installed archive whose index cannot be read is as good as missing:

@@ -243,7 +243,7 @@ void TMainForm::MarkRecollectionItems(TMenuMan& menu) {
 void TMainForm::startRecollectionScene(const std::string& itemName) {
     ShellState = ssRecollection;
     Sound->SetWSMEnabled(System.MusicOn() ? 1 : 0);
-    Player->OnEnd = [this](TScnPlay*) { RecollectionEnded(); };
+    EndMeaning = TEndMeaning::Recollection;
     if (WinMenu) WinMenu->SetLocked(false);
     if (SysMenu) SysMenu->SetLocked(false);
     const std::string entry = (RecollectionPage == 1 ? kSceneEntryA : kSceneEntryB) + itemName;
@@ -253,7 +253,7 @@ void TMainForm::startRecollectionScene(const std::string& itemName) {
 void TMainForm::RecollectionEnded() {
     if (WinMenu) WinMenu->SetLocked(true);
     if (SysMenu) SysMenu->SetLocked(true);
-    Player->OnEnd = nullptr;
+    EndMeaning = TEndMeaning::Nothing;
     Player->EndScenario();
     SubState = 0;
     ShellState = ssExtras;

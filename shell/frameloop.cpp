@@ -1,6 +1,8 @@
 // The idle handler that runs one 33 ms frame per call, the frame step by
 // shell state, and the moves between states: the first frame, the title,
 // a game and its end.
+#include <utility>
+
 #include "graphics/dibbox.h"
 #include "graphics/tmenuman.h"
 #include "platform/clock.h"
@@ -92,8 +94,8 @@ void TMainForm::GoToTitle(bool withMovie) {
     if (WinMenu) WinMenu->SetLocked(true);
     Sound->SetWSMEnabled(System.MusicOn() ? 1 : 0);
     if (SavePanel) SavePanel->Close();
-    // OnEnd goes first, so ending the scenario here does not report its end again.
-    Player->OnEnd = nullptr;
+    // The meaning goes first, so ending the scenario here is not acted on again.
+    EndMeaning = TEndMeaning::Nothing;
     Player->EndScenario();
     ShellState = ssTitle;
     SubState = withMovie ? 0 : 2;
@@ -103,7 +105,7 @@ void TMainForm::GoToTitle(bool withMovie) {
 }
 
 bool TMainForm::StartGame(const char* entry) {
-    Player->OnEnd = [this](TScnPlay*) { ScenarioEnded(); };
+    EndMeaning = TEndMeaning::Game;
     Player->StartScenario(entry);
     if (Player->Running) return true;
     // The first script could not be read (the archive has said so): there
@@ -112,7 +114,13 @@ bool TMainForm::StartGame(const char* entry) {
     return false;
 }
 
-void TMainForm::ScenarioEnded() { GoToTitle(false); }
+// The player reports an end more than once (see its slot); only the first
+// report finds a meaning.
+void TMainForm::ScenarioEnded() {
+    const TEndMeaning meaning = std::exchange(EndMeaning, TEndMeaning::Nothing);
+    if (meaning == TEndMeaning::Game) GoToTitle(false);
+    if (meaning == TEndMeaning::Recollection) RecollectionEnded();
+}
 
 void TMainForm::PaintHook() {
     PresentPending = true;

@@ -7,6 +7,20 @@
 #include "player/scnsound.h"
 #include "shell/mainform.h"
 
+void TMainForm::BindPlayerHooks() {
+    Player->OnRedraw = [this](TScnPlay*) { PaintHook(); };
+    Player->OnWindowShown = [this](TScnPlay*) { UpdateWinButtons(); };
+    Player->OnWindowVisible = [this](bool visible) { MessageWindowShown(visible); };
+    Player->OnWait = [this](TScnPlay*) { PageEndHook(); };
+    Player->OnHistoryClose = [this](TScnPlay*) { HistoryClosed(); };
+    Player->OnWindowHide = [this](bool shown) { WindowHiddenChanged(shown); };
+    Player->OnCommand = [this](const char* text) { return ScriptCommand(text); };
+    Player->OnWindowDraw = [this](TScnPlay*) { WindowDrawn(); };
+    Player->OnSkipReadCancel = [this](int) { return SkipReadCancelledHook(); };
+    Player->OnScriptName = [this](const char* name) { return ScriptNameHook(name); };
+    Player->OnEnd = [this](TScnPlay*) { ScenarioEnded(); };
+}
+
 int TMainForm::ScriptCommand(const char* text) {
     if (std::strcmp(text, "Movie") == 0) {
         const std::string path = LocateFile("tovan_op.mpg");

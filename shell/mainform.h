@@ -62,6 +62,11 @@ struct TShellServices {
     plat::Drives* Drives = nullptr;
 };
 
+// What the end of the running scenario leads to (TMainForm::EndMeaning): back
+// to the title after a game, back to the recollection after one of its
+// scenes, or nothing when no scenario of the shell's runs.
+enum class TEndMeaning { Nothing, Game, Recollection };
+
 // Which confirmation dialog is open (TMainForm::DialogKind).
 enum TDialogKind : int { dkNone = 0, dkQuit = 1, dkToTitle = 2 };
 
@@ -114,6 +119,8 @@ public:
     void GoToTitle(bool withMovie);
     // False when the entry's script could not be read: the title is back.
     bool StartGame(const char* entry);
+    // The player's end slot: acts once on what EndMeaning says, which it
+    // clears first, so the end's later reports find nothing to do.
     void ScenarioEnded();
     // Shows the newest picture: at once, or once kPresentIntervalMs has
     // passed since the last present (the screen shows no more in between).
@@ -144,6 +151,8 @@ public:
     void FormDeactivate();
 
     // ===== Player hooks, panel sounds, movies (hooks.cpp) ===================
+    // Binds every player event slot the shell handles, once, at start-up.
+    void BindPlayerHooks();
     int ScriptCommand(const char* text);
     void PageEndHook();
     bool SkipReadCancelledHook();
@@ -162,8 +171,8 @@ public:
     void QuitGame();
 
     // ===== Window buttons, system menu, quick save (sysmenu.cpp) ============
-    // Binds the player's window hooks and the two panels' clicks.
-    void BindWindowHooks();
+    // Binds the two panels' clicks.
+    void BindPanelClicks();
     void MessageWindowShown(bool visible);
     void UpdateWinButtons();
     void WindowDrawn();
@@ -257,6 +266,7 @@ public:
     bool InFrame = false;
     TShellState ShellState = ssNone;
     int SubState = 0;
+    TEndMeaning EndMeaning = TEndMeaning::Nothing;
     bool FullScreen = false;
     bool ModeSwitching = false;
     int DesktopWidth = 0;

@@ -12,7 +12,8 @@
 #include "platform/random.h"
 #include "player/scnnumbers.h"
 #include "player/scnsound.h"
-#include "shell/layouts.h"
+#include "player/textlayouts.h"
+#include "shell/datafiles.h"
 #include "shell/mainform.h"
 #include "shell/savepanel.h"
 #include "shell/strings.h"
@@ -61,7 +62,7 @@ TMainForm::TMainForm(const TShellServices& services, const TProgramStart& start)
         std::string argument = start.Args.front();
         if (!argument.empty() && argument.front() != '/') argument = withSeparator(plat::currentDirectory()) + argument;
         const std::string candidate = withSeparator(argument);
-        if (plat::fileExists(candidate + "TovanTrial.arc")) BaseDir = candidate;
+        if (plat::fileExists(candidate + data_files::kMainArchive)) BaseDir = candidate;
     }
     plat::setCurrentDirectory(BaseDir);
 
@@ -104,19 +105,12 @@ void TMainForm::FormCreate() {
     Player = std::make_unique<TScnPlay>();
     Player->SetServices(Sound, Clock, Random);
     Player->AttachScreen(Box.get());
-    Player->OnRedraw = [this](TScnPlay*) { PaintHook(); };
+    BindPlayerHooks();
     Player->SetTextSpeed(System.TextSpeed);
     Player->SetAutoTextSpeed(System.TextSpeed);
     Player->SetAutoWait(System.AutoWait);
     Player->SetLineWait(System.LineWait);
     Player->SetEffectLevel(System.EffectsOff);
-
-    // The player's hooks. OnEnd is bound per game; the window buttons' hooks
-    // come with the window buttons.
-    Player->OnWait = [this](TScnPlay*) { PageEndHook(); };
-    Player->OnCommand = [this](const char* text) { return ScriptCommand(text); };
-    Player->OnSkipReadCancel = [this](int) { return SkipReadCancelledHook(); };
-    Player->OnScriptName = [this](const char* name) { return ScriptNameHook(name); };
 
     Player->SetSkipRead(System.SkipAll != 0);
     Player->ReadOnlySkip = true;
@@ -124,14 +118,14 @@ void TMainForm::FormCreate() {
     // The archives go to the player, which owns them. They exist: the data
     // files were located above.
     auto scenario = std::make_unique<TArcLoad>();
-    scenario->Open("TovanTrial.scb");
+    scenario->Open(data_files::kScenarioArchive);
     Player->ScnArchive = std::move(scenario);
     Player->LoadFlagTables();
     auto images = std::make_unique<TArcLoad>();
     images->Open(BmxPath);
     Player->ImageArchive = std::move(images);
     auto data = std::make_unique<TArcLoad>();
-    data->Open("TovanTrial.arc");
+    data->Open(data_files::kMainArchive);
     MainArchive = data.get();
     Player->DataArchive = std::move(data);
 
@@ -175,7 +169,7 @@ void TMainForm::FormCreate() {
 
     loadInterfaceSounds();
     loadPanels();
-    BindWindowHooks();
+    BindPanelClicks();
 
     // The message window's click-wait and page-wait icons.
     if (MainArchive->OpenFile("data\\cursor.bal")) {
@@ -193,7 +187,7 @@ void TMainForm::FormCreate() {
 
     SavePanel = std::make_unique<TSavePanel>(*this);
     Store = Box->CreateSurface(kScreenWidth, kScreenHeight, "Store");
-    if (WinMenu) WinMenu->SetEnabled(buttonIndex(TWinButton::QuickLoad), plat::fileExists("Saves\\TovanTrial20.Sav"));
+    if (WinMenu) WinMenu->SetEnabled(buttonIndex(TWinButton::QuickLoad), plat::fileExists(QuickSavePath()));
 }
 
 void TMainForm::createLayouts() {

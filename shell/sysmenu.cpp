@@ -32,6 +32,13 @@ constexpr int kFadeCopy = 1;
 
 constexpr std::uint32_t kModeSwitchPauseMs = 1000;
 
+// The numbered save files of quick save and of the load items, under the
+// data directory; quick save is number 20.
+constexpr int kQuickSaveNumber = 20;
+std::string numberedSavePath(const std::string& baseDir, int number) {
+    return baseDir + "Saves\\TovanTrial" + std::to_string(number) + ".Sav";
+}
+
 // A 24-bit copy of the back buffer's area under image, at image's position.
 std::unique_ptr<TDIBUnit> grabUnder(TDIBBox& box, const TDIBUnit& image) {
     auto unit = std::make_unique<TDIBUnit>();
@@ -45,12 +52,7 @@ std::unique_ptr<TDIBUnit> grabUnder(TDIBBox& box, const TDIBUnit& image) {
 
 // ----- hooks and window buttons ----------------------------------------------
 
-void TMainForm::BindWindowHooks() {
-    Player->OnWindowShown = [this](TScnPlay*) { UpdateWinButtons(); };
-    Player->OnWindowVisible = [this](bool visible) { MessageWindowShown(visible); };
-    Player->OnHistoryClose = [this](TScnPlay*) { HistoryClosed(); };
-    Player->OnWindowHide = [this](bool shown) { WindowHiddenChanged(shown); };
-    Player->OnWindowDraw = [this](TScnPlay*) { WindowDrawn(); };
+void TMainForm::BindPanelClicks() {
     if (WinMenu) WinMenu->OnClick = [this](int index) { WinMenuClick(index); };
     if (SysMenu) SysMenu->OnClick = [this](int index) { SysMenuClick(index); };
 }
@@ -111,7 +113,7 @@ void TMainForm::HistoryClosed() {
     RequestRedraw();
 }
 
-std::string TMainForm::QuickSavePath() const { return BaseDir + "Saves\\TovanTrial20.Sav"; }
+std::string TMainForm::QuickSavePath() const { return numberedSavePath(BaseDir, kQuickSaveNumber); }
 
 void TMainForm::WinMenuClick(int index) {
     switch (static_cast<TWinButton>(index)) {
@@ -210,13 +212,7 @@ void TMainForm::SysMenuClick(int index) {
         break;
     case kSysToTitle:
         if (ShellState == ssRecollection) {
-            if (WinMenu) WinMenu->SetLocked(true);
-            if (SysMenu) SysMenu->SetLocked(true);
-            Player->OnEnd = nullptr;
-            Player->EndScenario();
-            SubState = 0;
-            ShellState = ssExtras;
-            OpenRecollection();
+            RecollectionEnded();
         } else {
             DialogKind = dkToTitle;
             OpenDialog(shell_text::kToTitleDialogPack);
@@ -279,7 +275,7 @@ void TMainForm::SavePanelClosed() {
 }
 
 void TMainForm::AfterLoad() {
-    Player->OnEnd = [this](TScnPlay*) { ScenarioEnded(); };
+    EndMeaning = TEndMeaning::Game;
     ShellState = ssPlaying;
     if (TitleMenu) TitleMenu->SetLocked(true);
     Player->SetPaused(false);
@@ -301,7 +297,7 @@ bool TMainForm::SaveLoadable(const std::string& path) {
 
 void TMainForm::LoadSavedGame(const std::string& path) {
     if (!SaveLoadable(path)) return;
-    Player->OnEnd = nullptr;
+    EndMeaning = TEndMeaning::Nothing;
     Player->EndScenario();
     Player->LoadFromFile(path.c_str());
     AfterLoad();
@@ -353,7 +349,7 @@ void TMainForm::ScreenChangeItemClick() {
 }
 
 void TMainForm::LoadItemClick(const TActionItem& item) {
-    const std::string path = BaseDir + "Saves\\TovanTrial" + std::to_string(item.Tag) + ".Sav";
+    const std::string path = numberedSavePath(BaseDir, item.Tag);
     if (!plat::fileExists(path)) return;
     LoadSavedGame(path);
 }

@@ -92,12 +92,12 @@ TEST_F(Choices, HoverUsesStrictEdgesAndFocusesOnce) {
 TEST_F(Choices, HoverDoesNothingWhilePausedOrInTransitionsWaitsAndEffects) {
     threeTextButtons();
     const tagSBUTTON& b = choice(1);
-    for (int state : {ssTransition, ssAnimWait, ssScreenEffect}) {
+    for (TScnState state : {psTransition, psAnimWait, psScreenEffect}) {
         player->State = state;
         player->HoverTest(b.Left + 1, b.Top + 1);
         EXPECT_EQ(player->FocusedChoice, nullptr) << state;
     }
-    player->State = ssMenuWait;
+    player->State = psMenuWait;
     player->Paused = true;
     player->HoverTest(b.Left + 1, b.Top + 1);
     EXPECT_EQ(player->FocusedChoice, nullptr);
@@ -130,12 +130,12 @@ TEST_F(Choices, ADotTargetPlaysTheClickAndSelectsNothing) {
     button(0, 0, "stay", ".none", kPanel);
     player->FocusNextChoice();
     sound.Calls.clear();
-    player->State = ssMenuWait;
+    player->State = psMenuWait;
     player->SelectFocusedChoice();
     EXPECT_EQ(staticSounds(), (std::vector<std::string> {kClickSound}));
     EXPECT_EQ(player->FocusedChoice, nullptr);
     EXPECT_EQ(player->Choices.size(), 1u);
-    EXPECT_EQ(player->State, ssMenuWait);
+    EXPECT_EQ(player->State, psMenuWait);
     player->SelectFocusedChoice();  // no focus: nothing, no sound
     EXPECT_EQ(staticSounds().size(), 1u);
 }
@@ -144,12 +144,12 @@ TEST_F(Choices, SelectingAJumpTargetClearsAndErasesTheButtons) {
     threeTextButtons();
     const int x = choice(1).X + 1, y = choice(1).Y + 1;
     player->FocusNextChoice();
-    player->State = ssMenuWait;
+    player->State = psMenuWait;
     player->SelectFocusedChoice();
     EXPECT_TRUE(player->Choices.empty());
     EXPECT_EQ(player->PlayState.ChoiceCount, 0);
     EXPECT_TRUE(player->ChoiceCaptions.empty());
-    EXPECT_NE(player->State, ssMenuWait);
+    EXPECT_NE(player->State, psMenuWait);
     EXPECT_EQ(at(x, y), kBackdrop);
 }
 
@@ -384,10 +384,10 @@ TEST_F(MenuHandlers, MenuBClickMakesTheScreenTheBackdrop) {
     player->MenuB = player->LoadMenu("DATA\\menua.mbf");
     box.Fill(nullptr, 0, 255, 0);
     player->MenuB->FocusName = "go";
-    player->State = ssMenuWait;
+    player->State = psMenuWait;
     player->MenuBClick(0);
     EXPECT_EQ(bgAt(10, 10), kGreen);
-    EXPECT_NE(player->State, ssMenuWait);
+    EXPECT_NE(player->State, psMenuWait);
 }
 
 TEST_F(Choices, RebuildAfterALoadMakesTheSavedButtonsAgain) {

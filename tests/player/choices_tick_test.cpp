@@ -23,7 +23,7 @@ protected:
         ChoicesFixture::SetUp();
         choicedata::addChoiceLayout(box, kPanel, 0, 0, kPanelColour);
         player->Paused = false;
-        player->State = ssMenuWait;
+        player->State = psMenuWait;
     }
     void moveTo(int x, int y) {
         player->MouseMove({}, x, y);
@@ -56,7 +56,7 @@ TEST_F(ChoicesThroughTicks, APointerMoveFocusesAndALeftPressSelects) {
     press(TMouseButton::Left, 101, 150);
     EXPECT_EQ(player->FocusedChoice, nullptr);
     EXPECT_EQ(player->Choices.size(), 2u);  // a '.' target leaves them
-    EXPECT_EQ(player->State, ssMenuWait);
+    EXPECT_EQ(player->State, psMenuWait);
 }
 
 TEST_F(ChoicesThroughTicks, CursorKeysAndEnterInTheMenuWait) {
@@ -71,11 +71,11 @@ TEST_F(ChoicesThroughTicks, CursorKeysAndEnterInTheMenuWait) {
     EXPECT_EQ(player->FocusedChoice, &choice(0));
     player->KeyDown(kKeyEnter, {});
     EXPECT_TRUE(player->Choices.empty());
-    EXPECT_EQ(player->State, ssRun);  // the jump advanced the script
+    EXPECT_EQ(player->State, psRun);  // the jump advanced the script
 }
 
 TEST_F(ChoicesThroughTicks, AnimationsStepInFrameTicksOnly) {
-    player->State = ssClickWait;
+    player->State = psClickWait;
     player->Paused = true;  // nothing dispatches; the animations still step
     overlay('A', 0, "anm.loop");
     button(400, 300, "anim", "L", "Abtn.bal");
@@ -83,7 +83,7 @@ TEST_F(ChoicesThroughTicks, AnimationsStepInFrameTicksOnly) {
     EXPECT_EQ(at(0, 0), kBackdrop);
     EXPECT_EQ(at(400, 300), kBackdrop);
     player->Paused = false;
-    player->State = ssMenuWait;
+    player->State = psMenuWait;
     player->Tick(false);
     EXPECT_EQ(at(0, 0), kBackdrop);
     player->Tick(true);
@@ -94,16 +94,16 @@ TEST_F(ChoicesThroughTicks, AnimationsStepInFrameTicksOnly) {
 }
 
 TEST_F(ChoicesThroughTicks, TheAnimationWaitEndsWhenItsSequenceEnds) {
-    player->State = ssRun;
+    player->State = psRun;
     overlay('A', 'w', "anm.run");
-    ASSERT_EQ(player->State, ssAnimWait);
+    ASSERT_EQ(player->State, psAnimWait);
     int ticks = 0;
-    while (player->State == ssAnimWait && ticks < 20) {
+    while (player->State == psAnimWait && ticks < 20) {
         player->Tick(true);
         ++ticks;
     }
     EXPECT_EQ(ticks, 6);  // the end frame runs in the fifth step, the wait sees it in the next tick
-    EXPECT_EQ(player->State, ssRun);
+    EXPECT_EQ(player->State, psRun);
     EXPECT_EQ(bgAt(0, 0), kBlue);
 }
 
@@ -114,7 +114,7 @@ TEST_F(ChoicesThroughTicks, AScriptedChoiceJumpsToItsLabel) {
               "sys 5\n"
               "label L1\nevent 1\nsys 5\n"
               "label L2\nevent 2\nsys 5\n");
-    ASSERT_EQ(player->State, ssMenuWait);
+    ASSERT_EQ(player->State, psMenuWait);
     ASSERT_EQ(player->Choices.size(), 2u);
     moveTo(101, 150);
     EXPECT_EQ(player->FocusedChoice, &choice(1));
@@ -122,23 +122,23 @@ TEST_F(ChoicesThroughTicks, AScriptedChoiceJumpsToItsLabel) {
     EXPECT_EQ(host.only("OnEvent"), (std::vector<std::string> {"OnEvent 2"}));
     EXPECT_TRUE(player->Choices.empty());
     // The label's menu wait has nothing left to pick; it waits all the same.
-    EXPECT_EQ(player->State, ssMenuWait);
+    EXPECT_EQ(player->State, psMenuWait);
     player->Tick(true);
-    EXPECT_EQ(player->State, ssMenuWait);
+    EXPECT_EQ(player->State, psMenuWait);
     EXPECT_EQ(staticSounds(), (std::vector<std::string> {"PlayStaticWav focus 50", "PlayStaticWav click 50"}));
 }
 
 TEST_F(ChoicesThroughTicks, ScriptMenuAOpensWithItsHandlersAndAClickJumpsToTheItemsLabel) {
     runScript("sys 20 menua.mbf\nsys 5\nlabel go\nevent 7\nsys 5\n");
     ASSERT_NE(player->MenuA, nullptr);
-    ASSERT_EQ(player->State, ssMenuWait);
+    ASSERT_EQ(player->State, psMenuWait);
     moveTo(610, 505);
     EXPECT_EQ(host.only("OnCommand"), (std::vector<std::string> {"OnCommand MenuFocus"}));
     EXPECT_EQ(staticSounds(), (std::vector<std::string> {"PlayStaticWav focus 50"}));
     press(TMouseButton::Left, 610, 505);
     EXPECT_EQ(host.only("OnEvent"), (std::vector<std::string> {"OnEvent 7"}));
     EXPECT_NE(player->MenuA, nullptr);  // the menu stays open
-    EXPECT_EQ(player->State, ssMenuWait);
+    EXPECT_EQ(player->State, psMenuWait);
     player->MenuA.reset();
     EXPECT_EQ(host.only("OnCommand").back(), "OnCommand MenuClose");
 }

@@ -33,7 +33,7 @@ protected:
         int calls = 0;
         while (calls < maxCalls) {
             ++calls;
-            if (!player->RunCommands() || player->State != ssRun) break;
+            if (!player->RunCommands() || player->State != psRun) break;
         }
         return calls;
     }
@@ -52,14 +52,14 @@ protected:
 TEST_F(Interpreter, LoadScenarioStartsAtTheFirstRecord) {
     script("A", "event 1\ntext x\n");
     start("A");
-    EXPECT_EQ(player->State, ssRun);
+    EXPECT_EQ(player->State, psRun);
     EXPECT_TRUE(player->Running);
     EXPECT_FALSE(player->Paused);
     EXPECT_EQ(player->EntryName, "A");
     EXPECT_EQ(player->ScriptPos, 0);
     EXPECT_FALSE(player->RunCommands());
     EXPECT_EQ(events("OnEvent"), (std::vector<std::string> {"OnEvent 1"}));
-    EXPECT_EQ(player->State, ssTyping);
+    EXPECT_EQ(player->State, psTyping);
 }
 
 TEST_F(Interpreter, TheEndByteEndsTheScenario) {
@@ -68,7 +68,7 @@ TEST_F(Interpreter, TheEndByteEndsTheScenario) {
     player->SkipOn = true;
     EXPECT_FALSE(player->RunCommands());
     EXPECT_FALSE(player->Running);
-    EXPECT_EQ(player->State, ssEnded);
+    EXPECT_EQ(player->State, psEnded);
     EXPECT_EQ(player->ScriptPos, 4);  // stays on the end byte
     EXPECT_TRUE(player->SkipOn);
     EXPECT_EQ(host.Events, (std::vector<std::string> {"OnEvent 1", "OnEnd null"}));
@@ -94,7 +94,7 @@ TEST_F(Interpreter, LabelsAndLocalJumps) {
         start("A");
         run();
         EXPECT_EQ(events("OnEvent"), c.events);
-        EXPECT_EQ(player->State, ssTimedWait);
+        EXPECT_EQ(player->State, psTimedWait);
     }
 }
 
@@ -157,12 +157,12 @@ TEST_F(Interpreter, CallsThreeDeepAndBack) {
     script("D", "event 3\nret\n");
     start("A");
     int calls = 0;
-    while (player->State == ssRun && calls++ < 20) player->RunCommands();
+    while (player->State == psRun && calls++ < 20) player->RunCommands();
     EXPECT_EQ(events("OnEvent"),
               (std::vector<std::string> {"OnEvent 1", "OnEvent 2", "OnEvent 3", "OnEvent 4", "OnEvent 5"}));
     EXPECT_EQ(player->EntryName, "A");
     EXPECT_TRUE(player->CallStack.empty());
-    EXPECT_EQ(player->State, ssEnded);  // the last return found no frame
+    EXPECT_EQ(player->State, psEnded);  // the last return found no frame
     EXPECT_EQ(events("OnScriptName"), (std::vector<std::string> {"OnScriptName B", "OnScriptName C", "OnScriptName D"}));
 }
 
@@ -201,7 +201,7 @@ TEST_F(Interpreter, ReplayMarkers) {
     // A marker alone ends the scenario.
     player->CallStack = {tagCALLDATA {"", 0}};
     player->ReturnFromCall();
-    EXPECT_EQ(player->State, ssEnded);
+    EXPECT_EQ(player->State, psEnded);
     EXPECT_TRUE(player->CallStack.empty());
     EXPECT_EQ(player->EntryName, "A");
 }
@@ -213,7 +213,7 @@ TEST_F(Interpreter, ReturnWithAnEmptyStackEnds) {
         start("A");
         player->HighSkip = true;
         EXPECT_FALSE(player->RunCommands());
-        EXPECT_EQ(player->State, ssEnded);
+        EXPECT_EQ(player->State, psEnded);
         EXPECT_FALSE(player->HighSkip);
         EXPECT_TRUE(player->Running);  // the tick in state 99 handles the rest
         EXPECT_TRUE(events("OnEvent").empty());
@@ -242,10 +242,10 @@ TEST_F(Interpreter, MissingEntriesKeepTheCurrentScript) {
     EXPECT_EQ(player->ScriptPos, pos);
 
     // A load of a missing entry starts nothing.
-    player->State = ssClickWait;
+    player->State = psClickWait;
     player->LoadScenario("Gone");
     EXPECT_EQ(player->EntryName, "A");
-    EXPECT_EQ(player->State, ssClickWait);
+    EXPECT_EQ(player->State, psClickWait);
     EXPECT_EQ(player->ScriptPos, pos);
 }
 
@@ -302,11 +302,11 @@ TEST_F(Interpreter, FrameWaits) {
     start("A");
     player->Countdown = 5;
     EXPECT_FALSE(player->RunCommands());
-    EXPECT_EQ(player->State, ssClickWait);
+    EXPECT_EQ(player->State, psClickWait);
     EXPECT_EQ(player->Countdown, 0);
-    player->State = ssRun;
+    player->State = psRun;
     EXPECT_FALSE(player->RunCommands());
-    EXPECT_EQ(player->State, ssTimedWait);
+    EXPECT_EQ(player->State, psTimedWait);
     EXPECT_EQ(player->Countdown, 12);
 }
 
@@ -322,13 +322,13 @@ TEST_F(Interpreter, HostCommands) {
     EXPECT_EQ(events("OnEvent"), (std::vector<std::string> {"OnEvent 1", "OnEvent 2"}));
 
     player->ScriptPos = 0;
-    player->State = ssRun;
+    player->State = psRun;
     host.CommandAnswer = 1;  // non-zero goes on
     EXPECT_FALSE(player->RunCommands());
     EXPECT_EQ(events("OnEvent").size(), 4u);
 
     player->ScriptPos = 0;
-    player->State = ssRun;
+    player->State = psRun;
     player->OnCommand = nullptr;  // unbound goes on
     EXPECT_FALSE(player->RunCommands());
     EXPECT_EQ(events("OnEvent").size(), 6u);
@@ -345,31 +345,31 @@ TEST_F(Interpreter, FlowOfEachKindAndTheFastSkip) {
         int state;
     };
     const Case cases[] = {
-        {"rec 0x00", false, GoOn, ssRun},
-        {"label x", false, GoOn, ssRun},
-        {"rec 0x7A hex:0102", false, GoOn, ssRun},
-        {"chapter T", false, GoOn, ssRun},
-        {"text Hi", false, Stop, ssTyping},
-        {"text Hi", true, GoOn, ssRun},
-        {"page", false, Redispatch, ssPageWait},
-        {"page", true, GoOn, ssRun},
-        {"rec # hex:0000000000000000000000000000000000000000", false, Redispatch, ssRun},
-        {"rec # hex:0000000000000000000000000000000000000000", true, Stop, ssRun},
-        {"speaker Name", false, GoOn, ssRun},
-        {"speaker Name", true, Stop, ssRun},
-        {"effect 1", false, Stop, ssScreenEffect},
-        {"effect 1", true, GoOn, ssRun},
-        {"wait 3", false, Stop, ssTimedWait},
-        {"wait 3", true, Stop, ssRun},
-        {"music = 2", false, Stop, ssRun},
-        {"music = 2", true, Stop, ssRun},
-        {"sound 80 1 0 SE1", false, Stop, ssRun},
-        {"sound 80 1 0 SE1", true, Stop, ssRun},
-        {"trans 3", false, Stop, ssTransition},
-        {"trans 3", true, Stop, ssRun},
-        {"rec P hex:4F", false, GoOn, ssRun},
-        {"window X", false, GoOn, ssRun},
-        {"pic 1 0 0 BG", false, GoOn, ssRun},
+        {"rec 0x00", false, GoOn, psRun},
+        {"label x", false, GoOn, psRun},
+        {"rec 0x7A hex:0102", false, GoOn, psRun},
+        {"chapter T", false, GoOn, psRun},
+        {"text Hi", false, Stop, psTyping},
+        {"text Hi", true, GoOn, psRun},
+        {"page", false, Redispatch, psPageWait},
+        {"page", true, GoOn, psRun},
+        {"rec # hex:0000000000000000000000000000000000000000", false, Redispatch, psRun},
+        {"rec # hex:0000000000000000000000000000000000000000", true, Stop, psRun},
+        {"speaker Name", false, GoOn, psRun},
+        {"speaker Name", true, Stop, psRun},
+        {"effect 1", false, Stop, psScreenEffect},
+        {"effect 1", true, GoOn, psRun},
+        {"wait 3", false, Stop, psTimedWait},
+        {"wait 3", true, Stop, psRun},
+        {"music = 2", false, Stop, psRun},
+        {"music = 2", true, Stop, psRun},
+        {"sound 80 1 0 SE1", false, Stop, psRun},
+        {"sound 80 1 0 SE1", true, Stop, psRun},
+        {"trans 3", false, Stop, psTransition},
+        {"trans 3", true, Stop, psRun},
+        {"rec P hex:4F", false, GoOn, psRun},
+        {"window X", false, GoOn, psRun},
+        {"pic 1 0 0 BG", false, GoOn, psRun},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.record) + (c.highSkip ? " (fast skip)" : ""));
@@ -397,7 +397,7 @@ TEST_F(Interpreter, FastSkipTakesEveryTransitionAsNumberZero) {
     player->RunCommands();
     EXPECT_EQ(player->EffectNumber, 0);
     player->HighSkip = false;
-    player->State = ssRun;
+    player->State = psRun;
     player->RunCommands();
     EXPECT_EQ(player->EffectNumber, 5);
 }
@@ -502,7 +502,7 @@ TEST_F(MessageRecords, TextLineGoesToTheStoreAndStartsTyping) {
     start("A");
     player->TypingCounter = 9;
     EXPECT_FALSE(player->RunCommands());
-    EXPECT_EQ(player->State, ssTyping);
+    EXPECT_EQ(player->State, psTyping);
     EXPECT_EQ(player->TypingCounter, 0);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(player->TextRecord.data() + 2)), "Hello");
     EXPECT_EQ(player->TextRecord[0], 8);
@@ -510,7 +510,7 @@ TEST_F(MessageRecords, TextLineGoesToTheStoreAndStartsTyping) {
     EXPECT_EQ(window().WritePos, TScnWindowRec::kTextStoreOffset + 8);
     EXPECT_EQ(window().TextStore[0], 8);
     EXPECT_EQ(window().TextStore[1], 0x09);
-    player->State = ssRun;
+    player->State = psRun;
     player->RunCommands();
     EXPECT_EQ(window().LineCount, 2);
     EXPECT_EQ(window().WritePos, TScnWindowRec::kTextStoreOffset + 16);
@@ -524,7 +524,7 @@ TEST_F(MessageRecords, AFullTextStoreTakesNoMoreRecords) {
     script("A", source);
     start("A");
     for (int i = 0; i < 12; ++i) {
-        player->State = ssRun;
+        player->State = psRun;
         player->RunCommands();
     }
     // Ten lines of 203 bytes fit; the two after them are typed but neither stored nor counted.
@@ -543,9 +543,9 @@ TEST_F(MessageRecords, PageEnd) {
         bool onWait;
     };
     const Case cases[] = {
-        {"page wait", false, false, ssPageWait, 2, true},
-        {"no-wait mark", false, true, ssRun, 2, true},
-        {"novel mode", true, false, ssRun, 0, false},
+        {"page wait", false, false, psPageWait, 2, true},
+        {"no-wait mark", false, true, psRun, 2, true},
+        {"novel mode", true, false, psRun, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -568,7 +568,7 @@ TEST_F(Interpreter, PageEndWithoutAWindowStillRedispatches) {
     script("A", "page\nevent 1\n");
     start("A");
     EXPECT_TRUE(player->RunCommands());
-    EXPECT_EQ(player->State, ssRun);
+    EXPECT_EQ(player->State, psRun);
     EXPECT_TRUE(events("OnWait").empty());
 }
 
@@ -604,7 +604,7 @@ TEST_F(Interpreter, ConditionalScans) {
             EXPECT_EQ(player->ScriptPos, recordOffset(c.stopsAfter + 1));
             EXPECT_TRUE(events("OnEnd").empty());
         } else {
-            EXPECT_EQ(player->State, ssEnded);
+            EXPECT_EQ(player->State, psEnded);
             EXPECT_FALSE(player->Running);
             EXPECT_EQ(events("OnEnd"), (std::vector<std::string> {"OnEnd null", "OnEnd null"}));
         }
@@ -616,7 +616,7 @@ TEST_F(Interpreter, AScanAtTheEndByteEndsTheScenario) {
     start("A");
     player->ScriptPos = 4;
     player->SkipToEndif();
-    EXPECT_EQ(player->State, ssEnded);
+    EXPECT_EQ(player->State, psEnded);
     EXPECT_EQ(events("OnEnd").size(), 2u);
 }
 
@@ -669,7 +669,7 @@ TEST_F(Interpreter, DamagedRecordsEndTheScript) {
         start("A");
         EXPECT_FALSE(player->RunCommands());
         EXPECT_EQ(events("OnEvent"), (std::vector<std::string> {"OnEvent 1"}));
-        EXPECT_EQ(player->State, ssEnded);
+        EXPECT_EQ(player->State, psEnded);
         EXPECT_FALSE(player->Running);
         EXPECT_EQ(player->ScriptPos, 4);
         // The scans and the label search stop there too.
@@ -687,7 +687,7 @@ TEST_F(Interpreter, AReturnOffsetPastTheScriptEndsIt) {
     player->CallStack = {tagCALLDATA {"A", 5000}};
     player->ReturnFromCall();
     EXPECT_FALSE(player->RunCommands());
-    EXPECT_EQ(player->State, ssEnded);
+    EXPECT_EQ(player->State, psEnded);
 }
 
 TEST_F(Interpreter, RecordsOf255BytesAreSteppedWhole) {
@@ -715,11 +715,11 @@ TEST_F(Interpreter, ALoopWithoutAStopGoesOnInTheNextTick) {
     start("A");
     player->OnFlagChange = nullptr;
     EXPECT_FALSE(player->RunCommands());
-    EXPECT_EQ(player->State, ssRun);
+    EXPECT_EQ(player->State, psRun);
     EXPECT_TRUE(player->Running);
     const int pos = player->ScriptPos;
     EXPECT_FALSE(player->RunCommands());  // the next tick goes on
-    EXPECT_EQ(player->State, ssRun);
+    EXPECT_EQ(player->State, psRun);
     (void)pos;
 }
 
@@ -729,7 +729,7 @@ TEST_F(Interpreter, ALoopOfRedispatchingRecordsIsBoundedToo) {
     player->NovelMode = true;  // page ends re-dispatch and do nothing else
     const int calls = run(2'000'000);
     EXPECT_LE(calls, TScnPlay::kRecordBudget / 2 + 1);
-    EXPECT_EQ(player->State, ssRun);
+    EXPECT_EQ(player->State, psRun);
 }
 
 TEST_F(Interpreter, ALoopOfEntryJumpsIsCutAfterAboutAThousandReads) {
@@ -740,7 +740,7 @@ TEST_F(Interpreter, ALoopOfEntryJumpsIsCutAfterAboutAThousandReads) {
     const auto jumps = events("OnScriptName").size();
     EXPECT_GE(jumps, 990u);
     EXPECT_LE(jumps, static_cast<std::size_t>(TScnPlay::kRecordBudget / TScnPlay::kEntryReadCost));
-    EXPECT_EQ(player->State, ssRun);
+    EXPECT_EQ(player->State, psRun);
 }
 
 TEST_F(Interpreter, LargeScriptsGrowTheBuffer) {
@@ -756,7 +756,7 @@ TEST_F(Interpreter, LargeScriptsGrowTheBuffer) {
     EXPECT_EQ(events("OnEvent"), (std::vector<std::string> {"OnEvent 1"}));
     player->JumpTo("@Small");
     EXPECT_EQ(player->ScriptCapacity, w.size() + 1);  // never shrinks
-    player->State = ssRun;
+    player->State = psRun;
     player->RunCommands();
     EXPECT_EQ(events("OnEvent"), (std::vector<std::string> {"OnEvent 1", "OnEvent 2"}));
 }
@@ -766,7 +766,7 @@ TEST_F(Interpreter, EndScenario) {
     start("A");
     player->HostValue = 4;
     player->EndScenario();
-    EXPECT_EQ(player->State, ssEnded);
+    EXPECT_EQ(player->State, psEnded);
     EXPECT_FALSE(player->Running);
     EXPECT_EQ(player->HostValue, 0);
     EXPECT_EQ(host.Events, (std::vector<std::string> {"OnEnd null", "OnValueChange 0"}));
@@ -783,7 +783,7 @@ TEST_F(Interpreter, EndScenarioFromInsideOnEnd) {
     };
     player->RunCommands();
     EXPECT_EQ(ends, 1);
-    EXPECT_EQ(player->State, ssEnded);
+    EXPECT_EQ(player->State, psEnded);
 }
 
 TEST_F(Interpreter, StartScenarioResetsAndLoads) {
@@ -796,7 +796,7 @@ TEST_F(Interpreter, StartScenarioResetsAndLoads) {
     EXPECT_TRUE(player->CallStack.empty());
     EXPECT_EQ(player->PlayState.ChoiceCount, 0);
     EXPECT_EQ(player->ChapterTitle, "");
-    EXPECT_EQ(player->State, ssRun);
+    EXPECT_EQ(player->State, psRun);
     EXPECT_TRUE(player->Running);
     EXPECT_FALSE(player->Paused);
     EXPECT_EQ(host.only("OnScriptName").size(), 0u);  // a load does not report the name

@@ -50,14 +50,14 @@ TEST_F(Overlays, AnimationWaitHoldsTheScriptUntilTheSequenceEndsThenKeepsTheLast
     player->SkipOn = true;
     overlay('A', 'w', "anm.run");
     ASSERT_EQ(player->Animations.size(), 1u);
-    EXPECT_EQ(player->State, ssAnimWait);
+    EXPECT_EQ(player->State, psAnimWait);
     EXPECT_EQ(player->AwaitedAnimation, player->Animations[0].get());
     EXPECT_FALSE(player->SkipOn);
     EXPECT_EQ(recordOf(0), "anm.run/2");
     EXPECT_EQ(at(0, 0), kBackdrop);  // nothing drawn before the first step
 
     int frames = 0;
-    while (player->State == ssAnimWait && frames < 20) {
+    while (player->State == psAnimWait && frames < 20) {
         player->StepAnimations();
         player->WaitAnimation();
         ++frames;
@@ -72,9 +72,9 @@ TEST_F(Overlays, AnimationWaitHoldsTheScriptUntilTheSequenceEndsThenKeepsTheLast
 }
 
 TEST_F(Overlays, WaitWithoutAnAwaitedAnimationEndsAtOnce) {
-    player->State = ssAnimWait;
+    player->State = psAnimWait;
     player->WaitAnimation();
-    EXPECT_NE(player->State, ssAnimWait);
+    EXPECT_NE(player->State, psAnimWait);
 }
 
 TEST_F(Overlays, ASecondStartOfTheSameNameRestartsAndStopStopsIt) {
@@ -87,7 +87,7 @@ TEST_F(Overlays, ASecondStartOfTheSameNameRestartsAndStopStopsIt) {
     ASSERT_EQ(player->Animations.size(), 1u);
     EXPECT_EQ(first->FrameIndex, 0);
     EXPECT_EQ(player->AwaitedAnimation, first);
-    EXPECT_EQ(player->State, ssAnimWait);
+    EXPECT_EQ(player->State, psAnimWait);
     EXPECT_EQ(player->PlayState.OverlayCount, 1);
 
     overlay('A', 's', "anm.loop");
@@ -120,12 +120,12 @@ TEST_F(Overlays, StartingAndClearingManyAnimationsLeavesNothingBehind) {
 
 TEST_F(Overlays, StepsSkipTransitionsAndScreenEffects) {
     overlay('A', 0, "anm.loop");
-    for (int state : {ssTransition, ssScreenEffect}) {
+    for (TScnState state : {psTransition, psScreenEffect}) {
         player->State = state;
         player->StepAnimations();
         EXPECT_EQ(at(0, 0), kBackdrop) << state;
     }
-    player->State = ssRun;
+    player->State = psRun;
     player->NeedRedraw = false;
     player->StepAnimations();
     EXPECT_EQ(at(0, 0), kRed);
@@ -173,10 +173,10 @@ TEST_F(Overlays, RemovingAPartComparesTheRecordsNamesByTheirText) {
 }
 
 TEST_F(Overlays, ColumnWipeStartsStateFourteenWithoutARecord) {
-    player->State = ssRun;
+    player->State = psRun;
     overlay('M', 'H', "parts.p1");
-    EXPECT_EQ(player->State, ssWipe);
-    EXPECT_EQ(player->ReturnState, ssRun);
+    EXPECT_EQ(player->State, psWipe);
+    EXPECT_EQ(player->ReturnState, psRun);
     ASSERT_NE(player->WipeImage, nullptr);
     EXPECT_EQ(player->WipeImage, box.FindMbf("parts")->UnitByName("p1"));
     EXPECT_EQ(player->FxPos, 0);
@@ -184,9 +184,9 @@ TEST_F(Overlays, ColumnWipeStartsStateFourteenWithoutARecord) {
     EXPECT_EQ(player->PlayState.OverlayCount, 0);
     EXPECT_EQ(at(100, 100), kBackdrop);  // the wipe draws it, not the record
 
-    player->State = ssRun;
+    player->State = psRun;
     overlay('M', 'x', "parts.p1");  // another mode does nothing
-    EXPECT_EQ(player->State, ssRun);
+    EXPECT_EQ(player->State, psRun);
     EXPECT_EQ(player->PlayState.OverlayCount, 0);
 }
 

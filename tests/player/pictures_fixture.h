@@ -96,11 +96,11 @@ protected:
     // One frame of the timed state the player is in; false when it is in none.
     bool stepFrame() {
         switch (player->State) {
-            case ssTransition: player->TransitionStep(); return true;
-            case ssScroll: player->ScrollPictureStep(); return true;
-            case ssWipe: player->WipeInTick(); return true;
-            case ssTx0: player->Tx0Step(); return true;
-            case ssScreenEffect: player->ScreenEffectStep(); return true;
+            case psTransition: player->TransitionStep(); return true;
+            case psScroll: player->ScrollPictureStep(); return true;
+            case psWipe: player->WipeInTick(); return true;
+            case psTx0: player->Tx0Step(); return true;
+            case psScreenEffect: player->ScreenEffectStep(); return true;
             default: return false;
         }
     }

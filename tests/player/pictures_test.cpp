@@ -155,15 +155,15 @@ TEST_F(PlanesTest, ScrollMovesClampsAndTakesOneMoreFrame) {
     picture(0, "BG");
     player->ScrollTargetX = -200;
     player->ScrollStepX = -30;
-    player->ReturnState = ssRun;
-    player->State = ssScroll;
+    player->ReturnState = psRun;
+    player->State = psScroll;
     std::vector<int> offsets;
-    while (player->State == ssScroll && offsets.size() < 20) {
+    while (player->State == psScroll && offsets.size() < 20) {
         player->ScrollPictureStep();
         offsets.push_back(player->PlayState.PlaneRecs[0].OffsetX);
     }
     EXPECT_EQ(offsets, (std::vector<int> {-30, -60, -90, -120, -150, -180, -200, -200}));
-    EXPECT_EQ(player->State, ssRun);
+    EXPECT_EQ(player->State, psRun);
     EXPECT_EQ(pixelOf(back(), 0, 0), patternAt(200, 0, 1));
     EXPECT_EQ(pixelOf(player->BgSurface, 0, 0), patternAt(200, 0, 1));
     EXPECT_EQ(pixelOf(player->WorkSurface, 0, 0), patternAt(200, 0, 1));
@@ -174,8 +174,8 @@ TEST_F(PlanesTest, ScrollLandingExactlyOnTheTargetOvershootsOnceMore) {
     player->ScrollTargetY = 40;
     player->ScrollStepY = 20;
     player->ScrollTargetX = 5;  // step 0: the axis stays
-    player->State = ssScroll;
-    player->ReturnState = ssRun;
+    player->State = psScroll;
+    player->ReturnState = psRun;
     EXPECT_EQ(runState(), 4);  // 20, 40, clamped 40, the copy
     EXPECT_EQ(player->PlayState.PlaneRecs[0].OffsetY, 40);
     EXPECT_EQ(player->PlayState.PlaneRecs[0].OffsetX, 0);
@@ -183,8 +183,8 @@ TEST_F(PlanesTest, ScrollLandingExactlyOnTheTargetOvershootsOnceMore) {
 
 TEST_F(PlanesTest, ScrollWithoutBackgroundReturnsAtOnce) {
     player->ScrollStepX = -30;
-    player->State = ssScroll;
-    player->ReturnState = ssRun;
+    player->State = psScroll;
+    player->ReturnState = psRun;
     EXPECT_EQ(runState(), 1);
     EXPECT_EQ(player->ScrollStepX, -30);
 }
@@ -203,21 +203,21 @@ TEST_F(PlanesTest, ColumnWipeOfAHundredPixelPart) {
     player->WipeImage = part.get();
     player->WipeMode = 'H';
     player->FxPos = 0;
-    player->ReturnState = ssRun;
-    player->State = ssWipe;
+    player->ReturnState = psRun;
+    player->State = psWipe;
     player->WipeInTick();
     // Strip i is 16 - i wide: column 16 + 14 is drawn, 16 + 15 not yet.
     EXPECT_EQ(pixelOf(back(), 30 + 16 + 14, 20), patternAt(30, 0, 6));
     EXPECT_NE(pixelOf(back(), 30 + 16 + 15, 20), patternAt(31, 0, 6));
     EXPECT_EQ(runState(), 7);  // 6 more drawing frames and the end
-    EXPECT_EQ(player->State, ssRun);
+    EXPECT_EQ(player->State, psRun);
     EXPECT_EQ(pixelOf(back(), 30 + 99, 29), patternAt(99, 9, 6));
 
     player->WipeImage = nullptr;
-    player->ReturnState = ssMenuWait;
-    player->State = ssWipe;
+    player->ReturnState = psMenuWait;
+    player->State = psWipe;
     player->WipeInTick();
-    EXPECT_EQ(player->State, ssRun);
+    EXPECT_EQ(player->State, psRun);
 }
 
 TEST_F(PlanesTest, UnloadImageSetsFreesTheListedPacksThatAreStillLoaded) {

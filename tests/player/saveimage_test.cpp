@@ -199,7 +199,7 @@ protected:
 TEST_F(SaveImage, SaveLoadSaveGivesTheSameFileAndScreen) {
     auto first = playToMenu();
     TScnPlay& p = first->player;
-    ASSERT_EQ(p.State, ssMenuWait) << dialogs.messages.size();
+    ASSERT_EQ(p.State, psMenuWait) << dialogs.messages.size();
     ASSERT_EQ(p.CallStack.size(), 2u);
     ASSERT_EQ(p.Choices.size(), 3u);
     ASSERT_NE(p.MenuA, nullptr);
@@ -217,7 +217,7 @@ TEST_F(SaveImage, SaveLoadSaveGivesTheSameFileAndScreen) {
     second->player.LoadFromFile(a.c_str());
     TScnPlay& q = second->player;
     EXPECT_TRUE(q.Running);
-    EXPECT_EQ(q.State, ssMenuWait);
+    EXPECT_EQ(q.State, psMenuWait);
     EXPECT_EQ(q.CallStack.size(), 2u);
     EXPECT_EQ(q.Choices.size(), 3u);
     EXPECT_NE(q.MenuA, nullptr);
@@ -234,7 +234,7 @@ TEST_F(SaveImage, TheScreenAfterALoadIsTheScreenThatWasSaved) {
     Game first(files);
     first.player.StartScenario("page");
     first.frames(200);
-    ASSERT_EQ(first.player.State, ssPageWait);
+    ASSERT_EQ(first.player.State, psPageWait);
     first.player.CaptureScreen();
     const auto before = first.screen();
     const std::string a = savePath("page.sav");
@@ -242,7 +242,7 @@ TEST_F(SaveImage, TheScreenAfterALoadIsTheScreenThatWasSaved) {
 
     Game second(files);
     second.player.LoadFromFile(a.c_str());
-    EXPECT_EQ(second.player.State, ssPageWait);
+    EXPECT_EQ(second.player.State, psPageWait);
     second.frames(2);
     first.frames(2);
     // The page icon is drawn again by the wait's next step.
@@ -256,12 +256,12 @@ TEST_F(SaveImage, TheScreenAfterALoadIsTheScreenThatWasSaved) {
 // Plays a script from its start until it waits at a page end.
 void playToPageWait(Game& game, const char* entry) {
     game.player.StartScenario(entry);
-    for (int i = 0; i < 3000 && game.player.State != ssPageWait; ++i) {
+    for (int i = 0; i < 3000 && game.player.State != psPageWait; ++i) {
         game.frames(1);
         // Line and corner waits go on at a click.
-        if (game.player.State != ssPageWait && i % 10 == 9) game.player.MouseDown(TMouseButton::Left, {}, 400, 300);
+        if (game.player.State != psPageWait && i % 10 == 9) game.player.MouseDown(TMouseButton::Left, {}, 400, 300);
     }
-    ASSERT_EQ(game.player.State, ssPageWait);
+    ASSERT_EQ(game.player.State, psPageWait);
 }
 
 // Saves a game, loads it into a fresh player and saves that again: the two
@@ -403,7 +403,7 @@ TEST_F(SaveImage, AFileThatCannotBeLoadedLeavesTheGameAsItWasAndRunning) {
         EXPECT_FALSE(game->player.LoadFromFile(path.c_str()));
         EXPECT_TRUE(game->player.Running);
         EXPECT_FALSE(game->player.Paused);
-        EXPECT_EQ(game->player.State, ssMenuWait);
+        EXPECT_EQ(game->player.State, psMenuWait);
         EXPECT_EQ(game->player.CallStack.size(), 2u);
         EXPECT_EQ(game->player.Choices.size(), 3u);
         EXPECT_NE(game->player.MenuA, nullptr);
@@ -426,9 +426,9 @@ TEST_F(SaveImage, AMissingFileLeavesThePlayerUntouched) {
 }
 
 TEST_F(SaveImage, SavedStatesWithoutTheirDataResumeByRunningRecords) {
-    const std::pair<int, int> cases[] = {{ssTransition, ssRun}, {ssScroll, ssRun},  {ssWipe, ssRun},
-                                         {ssMovieWait, ssRun},  {ssTx0, ssRun},     {ssScreenEffect, ssRun},
-                                         {ssPageWait, ssPageWait}, {ssMenuWait, ssMenuWait}};
+    const std::pair<TScnState, TScnState> cases[] = {{psTransition, psRun}, {psScroll, psRun},  {psWipe, psRun},
+                                         {psMovieWait, psRun},  {psTx0, psRun},     {psScreenEffect, psRun},
+                                         {psPageWait, psPageWait}, {psMenuWait, psMenuWait}};
     auto first = playToMenu();
     for (const auto& [saved, resumed] : cases) {
         first->player.State = saved;

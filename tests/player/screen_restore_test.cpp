@@ -150,11 +150,11 @@ TEST_F(ScreenRestore, ATransitionWithoutAPictureLoadStillGetsTheWindowBackAtTheN
     // An empty 'G' takes a sprite away; nothing loads a picture before '~'.
     runScripts({{"main", "pic 0 0 0 BG\ntrans 0\nwindow " + kEvent + "\nmsg 1\ntext \"" + kKan +
                              "\"\npage\npic 1 0 0 \"\"\ntrans 0\nmsg 2\ntext \"" + kJi + "\"\npage\nwait 100\n"}});
-    runUntil(ssPageWait);
+    runUntil(psPageWait);
     ASSERT_EQ(screenAt(10, 430), frameColour());
     host.Events.clear();
     driver.frame("L");
-    runUntil(ssPageWait);
+    runUntil(psPageWait);
     EXPECT_EQ(screenAt(10, 430), frameColour());
     EXPECT_EQ(screenAt(266 + 10, 470 + 8), blendOver(15, 252, frameColour()));
     EXPECT_TRUE(player->WindowVisible);
@@ -171,15 +171,15 @@ TEST_F(ScreenRestore, ATransitionWithoutAPictureLoadStillGetsTheWindowBackAtTheN
 TEST_F(ScreenRestore, TheClickWaitIconLeavesThisPageUnderItNotThePageBefore) {
     runScripts({{"main", "window " + kEvent + "\nmsg 1\ntext \"" + kKan + kJi + kKan + kJi + kKan + kJi +
                              "\"\npage\nmsg 2\ntext \"" + kJi + "/c\"\nwait 100\n"}});
-    runUntil(ssPageWait);
+    runUntil(psPageWait);
     driver.frame("L");
-    runUntil(ssLineWait);
+    runUntil(psLineWait);
     driver.run(". . . .");
     ASSERT_NE(player->ClickIcon, nullptr);
     const int x = player->ClickIcon->X;
     const int y = player->ClickIcon->Y;
     ASSERT_EQ(x, 266 + 20 + 8);  // inside the first page's second character
-    EXPECT_EQ(driver.frame("L"), ssTimedWait);
+    EXPECT_EQ(driver.frame("L"), psTimedWait);
     EXPECT_TRUE(areaIs(x, y, 6, 6, frameColour()));
 }
 
@@ -194,11 +194,11 @@ struct LoadCase {
 TEST_F(ScreenRestore, ALoadedGameShowsTheSavedScreenAndSavesTheSameFile) {
     const LoadCase cases[] = {
         {"speaker with face and plate",
-         "window " + kEvent + "\nmsg 1\nspeaker Alice smile\ntext \"" + kKan + "/c\"\nwait 100\n", ssLineWait},
+         "window " + kEvent + "\nmsg 1\nspeaker Alice smile\ntext \"" + kKan + "/c\"\nwait 100\n", psLineWait},
         {"half-width characters",
-         "window " + kEvent + "\nmsg 1\ntext \"AB" + kKan + "\"\ntext \"x y" + kJi + "/c\"\nwait 100\n", ssLineWait},
+         "window " + kEvent + "\nmsg 1\ntext \"AB" + kKan + "\"\ntext \"x y" + kJi + "/c\"\nwait 100\n", psLineWait},
         {"half-width characters in novel mode", "window History\nmsg 1\ntext \"AB" + kKan + "/p\"\n",
-         ssPageWait},
+         psPageWait},
     };
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,7 +219,7 @@ TEST_F(ScreenRestore, ALoadedGameShowsTheSavedScreenAndSavesTheSameFile) {
 TEST_F(ScreenRestore, ThePlateAfterALoadHasThePlateColourAndTheFaceIsShown) {
     runScripts({{"main", "pic 0 0 0 BG\ntrans 0\nwindow " + kEvent + "\nmsg 1\nspeaker " + kKan + " smile\ntext \"" +
                              kJi + "/c\"\nwait 100\n"}});
-    runUntil(ssLineWait);
+    runUntil(psLineWait);
     save("game.sav");
     auto second = loadInSecondProgram("game.sav");
     const Pixel plate = texttest::pixelAt(*second->box.BackBuffer, 266 + 10, 442 + 8);
@@ -233,24 +233,24 @@ TEST_F(ScreenRestore, NeitherANewGameNorALoadBringsBackTheFaceOfTheGameBefore) {
     const std::string face = "window " + kEvent + "\nmsg 1\nspeaker Alice smile\ntext \"" + kKan + "/c\"\nwait 100\n";
     const std::string plain = "window " + kEvent + "\nmsg 1\ntext \"" + kJi + "/c\"\ntext \"" + kKan + "/c\"\nwait 100\n";
     runScripts({{"plain", plain}, {"face", face}});
-    runUntil(ssLineWait);
+    runUntil(psLineWait);
     save("plain.sav");
 
     startGame("face");
-    runUntil(ssLineWait);
+    runUntil(psLineWait);
     ASSERT_EQ(screenAt(20, 310), pixel(kFace));
     startGame("plain");
-    runUntil(ssLineWait);
+    runUntil(psLineWait);
     EXPECT_EQ(screenAt(20, 310), kBlack) << "new game";
 
     startGame("face");
-    runUntil(ssLineWait);
+    runUntil(psLineWait);
     ASSERT_EQ(screenAt(20, 310), pixel(kFace));
     player->LoadFromFile(scratch.file("plain.sav").c_str());
     driver.frame("L");  // the first press after a load is dropped
     EXPECT_EQ(player->CurrentWindow->LineCount, 1);
     driver.frame("L");
-    runUntil(ssLineWait);
+    runUntil(psLineWait);
     EXPECT_EQ(player->CurrentWindow->LineCount, 2);
     EXPECT_EQ(screenAt(20, 310), kBlack) << "load";
 }
@@ -267,12 +267,12 @@ TEST_F(ScreenRestore, WithTheNamesSetANewGameShowsNoNameImageOfTheGameBeforeAndA
     const Pixel named {150, 150, 150};
     runScripts({{"aki", "window " + kEvent + "\nmsg 1\nspeaker Aki \"\"\ntext \"" + kKan + "/c\"\nwait 100\n"},
                 {"plain", "window " + kEvent + "\nmsg 1\ntext \"" + kJi + "/c\"\nwait 100\n"}});
-    runUntil(ssLineWait);
+    runUntil(psLineWait);
     ASSERT_EQ(screenAt(301, 441), named);
     save("aki.sav");
 
     startGame("plain");
-    runUntil(ssLineWait);
+    runUntil(psLineWait);
     EXPECT_EQ(screenAt(301, 441), blank) << "new game";
     player->LoadFromFile(scratch.file("aki.sav").c_str());
     EXPECT_EQ(screenAt(301, 441), named) << "load";
@@ -292,13 +292,13 @@ TEST_F(ScreenRestore, ScriptMenuAComesBackAsItWasAndClosingItLeavesThePicture) {
         // A line typed under the open menu, out of its way.
         runScripts({{"main", std::string("pic 0 0 0 BG\ntrans 0\nsys 20 ") + c.pack + "\nwindow " + kEvent +
                                  "\nmsg 1\ntext \"" + kKan + "\"\nsys 5\nlabel go\nsys 21\nwait 100\n"}});
-        runUntil(ssMenuWait);
+        runUntil(psMenuWait);
         ASSERT_EQ(screenAt(130, 225), pixel(kItem));
         ASSERT_EQ(screenAt(250, 280), c.background ? pixel(kMenuBack) : pixel(kPicture));
         const auto file = save("menu.sav");
         auto second = loadInSecondProgram("menu.sav");
         ASSERT_NE(second->player.MenuA, nullptr);
-        EXPECT_EQ(second->player.State, ssMenuWait);
+        EXPECT_EQ(second->player.State, psMenuWait);
         // (The message window is drawn again over the whole menu: above it.)
         EXPECT_TRUE(sameRowsAbove(second->box, box, 424));
         if (c.background) {  // the menu's background went into Bg at its own place

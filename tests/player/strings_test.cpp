@@ -15,6 +15,13 @@ struct Case {
 
 TEST(PlayerStrings, EveryConstantIsItsText) {
     const Case cases[] = {
+        // the game's text layouts and their face
+        {scn_text::kGothic, "ＭＳ ゴシック"},
+        {scn_text::kLayoutEvent, "イベント"},
+        {scn_text::kLayoutEventName, "イベント名前"},
+        {scn_text::kLayoutChoice, "選択パネル"},
+        {scn_text::kLayoutChoiceF, "選択パネルF"},
+        {scn_text::kLayoutSettings, "設定"},
         // interpreter and system sub-operations
         {scn_text::kStartEntry, "スタート"},
         // windows, typing and history

@@ -51,7 +51,7 @@ protected:
     static RecordPayload name(const std::string& text) { return RecordPayload().cstr(text); }
     void running() {
         player->Running = true;
-        player->State = ssRun;
+        player->State = psRun;
     }
     const std::uint8_t* screenPixel(int x, int y) { return box.PixelAddress(box.BackBuffer.get(), x, y); }
 
@@ -66,7 +66,7 @@ TEST_F(SysOps, SubOperationsWithoutEffectReDispatchAndChangeNothing) {
         running();
         host.Events.clear();
         EXPECT_FALSE(sys(op, RecordPayload().s16(7)));
-        EXPECT_EQ(player->State, ssRun);
+        EXPECT_EQ(player->State, psRun);
         EXPECT_FALSE(player->NoTransitions);
         EXPECT_TRUE(host.Events.empty());
     }
@@ -88,7 +88,7 @@ TEST_F(SysOps, ModeSwitchesGoOn) {
     EXPECT_FALSE(player->GalleryMode);
     EXPECT_TRUE(sys(TSystemOp::ReplayMode, RecordPayload().u8(1)));
     EXPECT_TRUE(player->ReplayMode);
-    EXPECT_EQ(player->State, ssRun);
+    EXPECT_EQ(player->State, psRun);
 }
 
 TEST_F(SysOps, WaitsSetTheirStateAndTellTheHost) {
@@ -96,7 +96,7 @@ TEST_F(SysOps, WaitsSetTheirStateAndTellTheHost) {
     player->NoTransitions = true;
     player->CloseSubOnFade = true;
     EXPECT_FALSE(sys(TSystemOp::MenuWait));
-    EXPECT_EQ(player->State, ssMenuWait);
+    EXPECT_EQ(player->State, psMenuWait);
     EXPECT_FALSE(player->NoTransitions);
     EXPECT_FALSE(player->CloseSubOnFade);
     EXPECT_TRUE(player->NeedRedraw);
@@ -105,13 +105,13 @@ TEST_F(SysOps, WaitsSetTheirStateAndTellTheHost) {
     running();
     player->NoTransitions = true;
     EXPECT_FALSE(sys(TSystemOp::AnimationWait));
-    EXPECT_EQ(player->State, ssAnimWait);
+    EXPECT_EQ(player->State, psAnimWait);
     EXPECT_FALSE(player->NoTransitions);
     EXPECT_EQ(host.only("OnWait").size(), 2u);
 
     running();
     EXPECT_FALSE(sys(TSystemOp::CornerWait));
-    EXPECT_EQ(player->State, ssCornerWait);
+    EXPECT_EQ(player->State, psCornerWait);
 }
 
 TEST_F(SysOps, HostNotifications) {
@@ -128,27 +128,27 @@ TEST_F(SysOps, HostNotifications) {
 TEST_F(SysOps, ReturnWithAnEmptyCallStackEnds) {
     running();
     EXPECT_FALSE(sys(TSystemOp::Return));
-    EXPECT_EQ(player->State, ssEnded);
+    EXPECT_EQ(player->State, psEnded);
     // 36 returns only in replay mode and with a frame to return to.
     running();
     player->ReplayMode = true;
     EXPECT_FALSE(sys(TSystemOp::ReplayReturn));
-    EXPECT_EQ(player->State, ssRun);
+    EXPECT_EQ(player->State, psRun);
 }
 
 TEST_F(SysOps, MovieWaitsOnlyWhenTheHostAnswersZero) {
     running();
     host.MovieAnswer = 1;
     EXPECT_FALSE(sys(TSystemOp::Movie, name("tovan_op.mpg")));
-    EXPECT_EQ(player->State, ssRun);
+    EXPECT_EQ(player->State, psRun);
     host.MovieAnswer = 0;
     EXPECT_FALSE(sys(TSystemOp::Movie, name("tovan_op.mpg")));
-    EXPECT_EQ(player->State, ssMovieWait);
+    EXPECT_EQ(player->State, psMovieWait);
     EXPECT_EQ(host.only("OnMovie"), (std::vector<std::string> {"OnMovie tovan_op.mpg", "OnMovie tovan_op.mpg"}));
     running();
     player->OnMovie = nullptr;
     EXPECT_FALSE(sys(TSystemOp::Movie, name("tovan_op.mpg")));
-    EXPECT_EQ(player->State, ssRun);
+    EXPECT_EQ(player->State, psRun);
 }
 
 TEST_F(SysOps, ScrollKeepsTheStateItInterrupts) {
@@ -158,8 +158,8 @@ TEST_F(SysOps, ScrollKeepsTheStateItInterrupts) {
     EXPECT_EQ(player->ScrollTargetY, 200);
     EXPECT_EQ(player->ScrollStepX, -4);
     EXPECT_EQ(player->ScrollStepY, 5);
-    EXPECT_EQ(player->ReturnState, ssRun);
-    EXPECT_EQ(player->State, ssScroll);
+    EXPECT_EQ(player->ReturnState, psRun);
+    EXPECT_EQ(player->State, psScroll);
 }
 
 // A record cut short reads its missing arguments as 0 and never past its end.
@@ -169,11 +169,11 @@ TEST_F(SysOps, ShortRecordsReadNothingPastTheirEnd) {
     EXPECT_FALSE(player->CmdSystem(rec.data()));
     EXPECT_EQ(player->ScrollTargetX, 0);  // the half it holds of its first argument
     EXPECT_EQ(player->ScrollTargetY, 0);
-    EXPECT_EQ(player->State, ssScroll);
+    EXPECT_EQ(player->State, psScroll);
     std::vector<std::uint8_t> noOp {2, '.', 5};  // no sub-operation byte at all
-    player->State = ssRun;
+    player->State = psRun;
     EXPECT_FALSE(player->CmdSystem(noOp.data()));
-    EXPECT_EQ(player->State, ssRun);
+    EXPECT_EQ(player->State, psRun);
 }
 
 // ----- timers --------------------------------------------------------------
@@ -205,7 +205,7 @@ TEST_F(SysOps, TimerWaitsOnlyForADeadlineWithinAMillionMs) {
         clock.advance(c.later);
         EXPECT_FALSE(sys(TSystemOp::TimerWait, RecordPayload().u32(static_cast<std::uint32_t>(c.wait))));
         EXPECT_EQ(player->TimerDeadline, c.start + static_cast<std::uint32_t>(c.wait));
-        EXPECT_EQ(player->State, c.waits ? ssTimerWait : ssRun);
+        EXPECT_EQ(player->State, c.waits ? psTimerWait : psRun);
     }
 }
 
@@ -214,9 +214,9 @@ TEST_F(SysOps, TimerWaitEndsAtTheDeadlineAcrossTheWrap) {
     running();
     sys(TSystemOp::TimerStart);
     sys(TSystemOp::TimerWait, RecordPayload().u32(1000));
-    ASSERT_EQ(player->State, ssTimerWait);
+    ASSERT_EQ(player->State, psTimerWait);
     // 33 ms frames: the deadline lies 1000 ms ahead, i.e. in the 31st frame.
-    const int frames = driver.runUntil(ssRun, 100);
+    const int frames = driver.runUntil(psRun, 100);
     EXPECT_EQ(frames, 31);
     EXPECT_GE(static_cast<std::int32_t>(clock.nowMs() - player->TimerDeadline), 0);
 }

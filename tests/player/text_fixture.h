@@ -93,7 +93,7 @@ protected:
         p.TextRecord.fill(0);
         std::copy(rec.begin(), rec.end(), p.TextRecord.begin());
         p.AddHistoryLine(reinterpret_cast<const char*>(p.TextRecord.data() + 2));
-        p.State = ssTyping;
+        p.State = psTyping;
         if (p.CurrentWindow->LineCount == 0) p.BeginPage(p.CurrentWindow);
         p.StoreRecord(p.CurrentWindow, p.TextRecord.data());
         tagTXTLAYOUT* l = box.LayoutAt(p.CurrentWindow->LayoutId);
@@ -110,14 +110,14 @@ protected:
         if (p.Countdown > 0) --p.Countdown;
         if (p.Countdown < 0) ++p.Countdown;
         switch (p.State) {
-            case ssTyping:
+            case psTyping:
                 p.TypeText();
                 p.DrawNamePlate();
                 break;
-            case ssLineWait: p.LineWaitStep(); break;
-            case ssPageWait: p.PageWaitStep(); break;
-            case ssCornerWait: p.CornerWaitStep(); break;
-            case ssTimedWait:
+            case psLineWait: p.LineWaitStep(); break;
+            case psPageWait: p.PageWaitStep(); break;
+            case psCornerWait: p.CornerWaitStep(); break;
+            case psTimedWait:
                 if (p.Countdown == 0) p.ResumeAfterWait();
                 break;
             default: break;

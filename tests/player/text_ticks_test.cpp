@@ -71,15 +71,15 @@ TEST_F(TextTicks, TransitionEndRedrawsTheFrameAndItsLinesUnlessTheScriptWritesTh
         host.Events.clear();
         runScript("window " + eventName + "\nmsg 1\ntext \"" + kKan + kJi + "/c\"\ntext \"" + kKan +
                   "/c\"\nsys 24\ntrans 27\nwait 100\n" + c.tail);
-        runUntil(ssLineWait);
+        runUntil(psLineWait);
         driver.frame("L");
-        runUntil(ssLineWait);
+        runUntil(psLineWait);
         ASSERT_TRUE(textInEventRow(0));
         ASSERT_TRUE(textInEventRow(1));
         driver.frame("L");
-        runUntil(ssTransition);
+        runUntil(psTransition);
         // The transition takes the window off the screen.
-        runUntil(ssTimedWait);
+        runUntil(psTimedWait);
         EXPECT_EQ(screenAt(10, 430), kFrame);
         EXPECT_TRUE(player->WindowVisible);
         EXPECT_TRUE(player->WindowShownMark);
@@ -95,10 +95,10 @@ TEST_F(TextTicks, TransitionEndRedrawsTheFrameAndItsLinesUnlessTheScriptWritesTh
 
 TEST_F(TextTicks, NovelModeTransitionEndRedrawsTheDarkenedPageWithItsSpeaker) {
     runScript("window History\nmsg 1\nspeaker \"" + kKan + "\" \"\"\ntext \"" + kJi + "/c\"\ntrans 27\nwait 100\n");
-    runUntil(ssLineWait);
+    runUntil(psLineWait);
     ASSERT_TRUE(player->NovelMode);
     driver.frame("L");
-    runUntil(ssTimedWait);
+    runUntil(psTimedWait);
     // History: x 20, y 30, size 24, pitch 25. Line 0: 【漢】 in 9; line 1: 字 in 15.
     EXPECT_EQ(screenAt(20 + 24 + 12, 30 + 10), texttest::blendedOverBlack(9, 252));
     EXPECT_EQ(screenAt(20 + 12, 30 + 25 + 10), texttest::blendedOverBlack(15, 252));
@@ -132,18 +132,18 @@ protected:
 TEST_F(SubWindow, ClosedAtTheEndOfATransitionAfterTheSubFlag) {
     runScript("window \"" + std::string(scn_text::kSubLayout) + "\"\nmsg 1\ntext \"" + kKan +
               "/c\"\nsys 24\ntrans 27\nwait 100\nmsg 2\ntext \"" + kJi + "/c\"\n");
-    runUntil(ssLineWait);
+    runUntil(psLineWait);
     ASSERT_EQ(player->CurrentLayout, sub);
     ASSERT_EQ(screenAt(5, 5), kFrame);
     driver.frame("L");
-    runUntil(ssTimedWait);
+    runUntil(psTimedWait);
     EXPECT_EQ(player->PlayState.WindowCount, 0);
     EXPECT_EQ(player->CurrentWindow, nullptr);
     EXPECT_FALSE(player->CloseSubOnFade);
     EXPECT_EQ(screenAt(5, 5), kBlack);     // the sub frame is not drawn again
     EXPECT_EQ(screenAt(10, 430), kBlack);  // nor any other window
     // The next message opens a window record of layout 0.
-    runUntil(ssLineWait);
+    runUntil(psLineWait);
     EXPECT_EQ(player->PlayState.WindowCount, 1);
     EXPECT_EQ(player->PlayState.Windows[0].LayoutId, 0);
 }
@@ -210,7 +210,7 @@ TEST_F(TextTicks, ShowEventNameInNovelModeOnlyKeepsTheSpeaker) {
 TEST_F(TextTicks, LoadShowsTheSpeakerOfTheSavedWindowOnItsPlate) {
     runScript("window \"" + std::string(kLayoutEvent) + "\"\nmsg 1\nspeaker \"" + kKan + "\" \"\"\ntext \"" + kJi +
               "/c\"\nwait 100\n");
-    runUntil(ssLineWait);
+    runUntil(psLineWait);
     ASSERT_EQ(screenAt(266 + 10, 442 + 8), blendOver(6, 252, kFrame));  // the plate's colour
     const std::string path = scratch.file("save.dat");
     player->SaveToFile(path.c_str(), nullptr);
@@ -310,7 +310,7 @@ TEST_F(HistoryView, ThreeHundredLinesScrolledByButtonsWheelAndSliderThenClosed) 
     EXPECT_FALSE(bar().IsVisible());
     EXPECT_EQ(host.only("OnHistoryClose").size(), 1u);
     EXPECT_EQ(host.only("OnWindowVisible"), std::vector<std::string> {"OnWindowVisible true"});
-    EXPECT_EQ(player->State, ssTimedWait);  // the close click did not reach the script
+    EXPECT_EQ(player->State, psTimedWait);  // the close click did not reach the script
 }
 
 TEST_F(HistoryView, RightClickClosesAndTenLinesFitOnePage) {

@@ -99,7 +99,7 @@ TEST_F(TickScripts, EveryConditionFormForIfAndIfNot) {
             driver.frame();
             const bool runs = !c.tested || c.holds == (op == TSystemOp::If);
             EXPECT_EQ(player->Registers[10], runs ? 1 : 2);
-            EXPECT_EQ(player->State, ssClickWait);
+            EXPECT_EQ(player->State, psClickWait);
         }
     }
 }
@@ -132,8 +132,8 @@ TEST_F(TickScripts, AChainOfReDispatchingRecordsCostsNoFrames) {
     w.system(TSystemOp::TimerWait, RecordPayload().u32(0));  // a timer wait that ends at once
     w.record(TRecordKind::WaitFrames, RecordPayload().s16(0));
     startScript(w);
-    EXPECT_EQ(driver.frame(), ssRun);  // the timer wait needs its own dispatch
-    EXPECT_EQ(driver.frame(), ssClickWait);
+    EXPECT_EQ(driver.frame(), psRun);  // the timer wait needs its own dispatch
+    EXPECT_EQ(driver.frame(), psClickWait);
 }
 
 TEST_F(TickScripts, ARecordChainThatNeverStopsStillEndsTheTick) {
@@ -142,8 +142,8 @@ TEST_F(TickScripts, ARecordChainThatNeverStopsStillEndsTheTick) {
     w.system(TSystemOp::EndIf);
     w.jump("again");
     startScript(w);
-    EXPECT_EQ(driver.frame(), ssRun);
-    EXPECT_EQ(driver.frame("R"), ssRun);  // the next frame runs, input is taken
+    EXPECT_EQ(driver.frame(), psRun);
+    EXPECT_EQ(driver.frame("R"), psRun);  // the next frame runs, input is taken
 }
 
 // '.' 0 ends the scenario itself (Running false), so later ticks only repaint.
@@ -152,7 +152,7 @@ TEST_F(TickScripts, EndingTheScenarioStopsTheTicks) {
     w.system(TSystemOp::EndScenario);
     startScript(w);
     driver.run(". . .");
-    EXPECT_EQ(player->State, ssEnded);
+    EXPECT_EQ(player->State, psEnded);
     EXPECT_FALSE(player->Running);
     EXPECT_EQ(host.only("OnEnd").size(), 1u);
 }
@@ -162,7 +162,7 @@ TEST_F(TickScripts, ReturnWithoutCallerEndsAndPauses) {
     w.system(TSystemOp::Return);
     startScript(w);
     driver.frame();
-    EXPECT_EQ(player->State, ssEnded);
+    EXPECT_EQ(player->State, psEnded);
     EXPECT_TRUE(player->Paused);
     EXPECT_EQ(host.only("OnEnd"), std::vector<std::string> {"OnEnd null"});
 }
@@ -178,8 +178,8 @@ TEST_F(TickScripts, TimerAcrossTheClocksWrap) {
     startScript(w);
     // Each frame is 33 ms: the deadline 330 ms after the base falls in frame 11.
     EXPECT_EQ(driver.run(". . . . . . . . . ."), "13 13 13 13 13 13 13 13 13 13");
-    EXPECT_EQ(driver.frame(), ssRun);
-    EXPECT_EQ(driver.frame(), ssClickWait);
+    EXPECT_EQ(driver.frame(), psRun);
+    EXPECT_EQ(driver.frame(), psClickWait);
 }
 
 TEST_F(TickScripts, APastDeadlineGoesOn) {
@@ -201,7 +201,7 @@ TEST_F(TickScripts, WaitsEndAtOnceWhileSkipping) {
     w.record(TRecordKind::WaitFrames, RecordPayload().s16(0));
     w.system(TSystemOp::CornerWait);
     startScript(w);
-    EXPECT_EQ(driver.frame(), ssClickWait);
+    EXPECT_EQ(driver.frame(), psClickWait);
     player->SetSkip(true);
     // Each click wait ends at once, the records after it run in the next
     // tick; the corner wait is left only by the next action.
@@ -227,9 +227,9 @@ TEST_F(TickScripts, CtrlHeldSkipsAPageOfText) {
     w.text("\x82\xA6\x82\xA8");  // えお
     w.record(TRecordKind::WaitFrames, RecordPayload().s16(0));
     startScript(w);
-    EXPECT_EQ(driver.frame(), ssTyping);
+    EXPECT_EQ(driver.frame(), psTyping);
     driver.frame("^");
-    const int frames = driver.runUntil(ssClickWait, 20);
+    const int frames = driver.runUntil(psClickWait, 20);
     EXPECT_GT(frames, 0);
     EXPECT_LE(frames, 6);
     driver.frame("v");
@@ -273,9 +273,9 @@ TEST_F(TickScripts, AClickOnAnItemOfMenuAContinuesAtItsLabel) {
     driver.pointer(700, 500);
     EXPECT_EQ(driver.run("> . E S"), "10 10 10 10");  // keys do nothing without choices
     driver.pointer(320, 120);
-    EXPECT_EQ(driver.frame(">"), ssMenuWait);
+    EXPECT_EQ(driver.frame(">"), psMenuWait);
     EXPECT_EQ(host.only("OnCommand"), std::vector<std::string> {"OnCommand MenuFocus"});
-    EXPECT_EQ(driver.frame("L"), ssClickWait);
+    EXPECT_EQ(driver.frame("L"), psClickWait);
     EXPECT_EQ(player->Registers[10], 2);
     EXPECT_TRUE(player->MenuA);  // the menu stays open
     // A right press with menu A open hides nothing.
@@ -288,9 +288,9 @@ TEST_F(TickScripts, MenuBIsDrawnByTheMenuWaitAndItsClickRuns) {
     installData();
     startScript(menuScript(TSystemOp::OpenMenuB, "Pick.mbf"));
     driver.pointer(120, 120);
-    EXPECT_EQ(driver.frame(), ssMenuWait);
+    EXPECT_EQ(driver.frame(), psMenuWait);
     EXPECT_EQ(box.PixelAddress(box.BackBuffer.get(), 120, 120)[0], 100);
-    EXPECT_EQ(driver.frame(">L"), ssClickWait);
+    EXPECT_EQ(driver.frame(">L"), psClickWait);
     EXPECT_EQ(player->Registers[10], 1);
 }
 
@@ -304,7 +304,7 @@ TEST_F(TickScripts, AMenuWaitWithNothingToPickParksTheScript) {
     startScript(w);
     EXPECT_EQ(driver.run(". . L E S R . ^ . v"), "0 0 10 10 10 10 10 10 10 10");
     for (int i = 0; i < 100; ++i) driver.frame();
-    EXPECT_EQ(player->State, ssMenuWait);
+    EXPECT_EQ(player->State, psMenuWait);
     EXPECT_EQ(player->Registers[10], 0);
     EXPECT_TRUE(player->Running);
     EXPECT_FALSE(player->Paused);

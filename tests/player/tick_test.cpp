@@ -49,29 +49,29 @@ TEST_F(TickInput, AClickInATimedWaitCutsTheCountdownToTwo) {
     };
     for (const Case c : {Case {10, 2}, Case {3, 2}, Case {2, 2}, Case {1, 1}, Case {0, 0}}) {
         SCOPED_TRACE(c.before);
-        player->State = ssTimedWait;
+        player->State = psTimedWait;
         player->Countdown = c.before;
         player->Advance();
         EXPECT_EQ(player->Countdown, c.after);
-        EXPECT_EQ(player->State, ssTimedWait);
+        EXPECT_EQ(player->State, psTimedWait);
     }
 }
 
 TEST_F(TickInput, AClickWithTenFramesLeftLeavesTwo) {
-    player->State = ssTimedWait;
+    player->State = psTimedWait;
     player->Countdown = 10;
     EXPECT_EQ(driver.run("L . ."), "6 1 1");
 }
 
 TEST_F(TickInput, TheAdvanceRuleByState) {
     struct Case {
-        int state;
-        int after;
+        TScnState state;
+        TScnState after;
     };
     const Case cases[] = {
-        {ssClickWait, ssRun}, {ssLineWait, ssRun}, {ssPageWait, ssRun}, {ssCornerWait, ssRun},
-        {ssTyping, ssTyping},  // the rest of the line is typed by the next tick
-        {ssRun, ssRun},        {ssMenuWait, ssMenuWait}, {ssTransition, ssTransition}, {ssAnimWait, ssAnimWait},
+        {psClickWait, psRun}, {psLineWait, psRun}, {psPageWait, psRun}, {psCornerWait, psRun},
+        {psTyping, psTyping},  // the rest of the line is typed by the next tick
+        {psRun, psRun},        {psMenuWait, psMenuWait}, {psTransition, psTransition}, {psAnimWait, psAnimWait},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
@@ -86,10 +86,10 @@ TEST_F(TickInput, TheAdvanceRuleByState) {
         EXPECT_EQ(player->VoiceRec[0], 0);
         EXPECT_EQ(player->VoiceRec[16], 0);
         EXPECT_EQ(player->VoiceRec[8], 7);
-        if (c.state == ssTyping) {
+        if (c.state == psTyping) {
             EXPECT_TRUE(player->Instant);
             EXPECT_EQ(player->CharDelay, 0);
-        } else if (c.after == ssRun && c.state != ssRun) {
+        } else if (c.after == psRun && c.state != psRun) {
             EXPECT_EQ(player->CharDelay, player->TextSpeed);
             EXPECT_FALSE(player->Instant);
             EXPECT_EQ(sound.Calls, std::vector<std::string> {"StopVoice"});
@@ -105,7 +105,7 @@ TEST_F(TickInput, AdvancingAPageWaitClearsThePage) {
     player->CurrentLayout->Line = 2;
     player->CurrentLayout->Column = 9;
     player->CurrentLayout->PlateText = "A";
-    player->State = ssPageWait;
+    player->State = psPageWait;
     player->AutoMode = true;
     player->AutoTextSpeed = 5;
     player->Advance();
@@ -114,7 +114,7 @@ TEST_F(TickInput, AdvancingAPageWaitClearsThePage) {
     EXPECT_EQ(player->CurrentLayout->Line, 0);
     EXPECT_EQ(player->CurrentLayout->Column, 0);
     EXPECT_TRUE(player->CurrentLayout->PlateText.empty());
-    EXPECT_EQ(player->State, ssRun);
+    EXPECT_EQ(player->State, psRun);
     EXPECT_EQ(player->CharDelay, 5);  // auto mode types at its own speed
 }
 
@@ -122,29 +122,29 @@ TEST_F(TickInput, AdvancingAPageWaitClearsThePage) {
 
 TEST_F(TickInput, ClicksByState) {
     struct Case {
-        int state;
+        TScnState state;
         TMouseButton button;
-        int after;
+        TScnState after;
         std::vector<std::string> events;
     };
     const Case cases[] = {
-        {ssMovieWait, TMouseButton::Left, ssMovieWait, {}},
-        {ssMovieWait, TMouseButton::Middle, ssMovieWait, {}},
-        {ssMovieWait, TMouseButton::Right, ssRun, {"OnMovie 0"}},
-        {ssTx0, TMouseButton::Left, ssTx0, {}},
-        {ssTx0, TMouseButton::Right, ssRun, {}},
-        {ssTransition, TMouseButton::Left, ssTransition, {}},
-        {ssScreenEffect, TMouseButton::Left, ssScreenEffect, {}},
-        {ssTransition, TMouseButton::Right, ssTransition, {}},
-        {ssClickWait, TMouseButton::Left, ssRun, {}},
-        {ssClickWait, TMouseButton::Middle, ssClickWait, {}},
-        {ssLineWait, TMouseButton::Left, ssRun, {}},
-        {ssPageWait, TMouseButton::Left, ssRun, {}},
-        {ssCornerWait, TMouseButton::Left, ssRun, {}},
-        {ssMenuWait, TMouseButton::Left, ssMenuWait, {}},
+        {psMovieWait, TMouseButton::Left, psMovieWait, {}},
+        {psMovieWait, TMouseButton::Middle, psMovieWait, {}},
+        {psMovieWait, TMouseButton::Right, psRun, {"OnMovie 0"}},
+        {psTx0, TMouseButton::Left, psTx0, {}},
+        {psTx0, TMouseButton::Right, psRun, {}},
+        {psTransition, TMouseButton::Left, psTransition, {}},
+        {psScreenEffect, TMouseButton::Left, psScreenEffect, {}},
+        {psTransition, TMouseButton::Right, psTransition, {}},
+        {psClickWait, TMouseButton::Left, psRun, {}},
+        {psClickWait, TMouseButton::Middle, psClickWait, {}},
+        {psLineWait, TMouseButton::Left, psRun, {}},
+        {psPageWait, TMouseButton::Left, psRun, {}},
+        {psCornerWait, TMouseButton::Left, psRun, {}},
+        {psMenuWait, TMouseButton::Left, psMenuWait, {}},
         // A right press hides the window, except in the menu wait.
-        {ssLineWait, TMouseButton::Right, ssLineWait, {"OnWindowHide false", "OnWindowVisible false"}},
-        {ssMenuWait, TMouseButton::Right, ssMenuWait, {}},
+        {psLineWait, TMouseButton::Right, psLineWait, {"OnWindowHide false", "OnWindowVisible false"}},
+        {psMenuWait, TMouseButton::Right, psMenuWait, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.state << " button " << static_cast<int>(c.button));
@@ -161,22 +161,22 @@ TEST_F(TickInput, ClicksByState) {
 }
 
 TEST_F(TickInput, NothingIsRoutedWhileNotRunningOrPaused) {
-    player->State = ssClickWait;
+    player->State = psClickWait;
     player->Running = false;
     latch(TMouseButton::Left);
     EXPECT_FALSE(player->Tick(true));
     EXPECT_FALSE(player->ClickPending);
-    EXPECT_EQ(player->State, ssClickWait);
+    EXPECT_EQ(player->State, psClickWait);
     player->Running = true;
     player->Paused = true;
     latch(TMouseButton::Left);
     EXPECT_FALSE(player->Tick(true));
-    EXPECT_EQ(player->State, ssClickWait);
+    EXPECT_EQ(player->State, psClickWait);
 }
 
 TEST_F(TickInput, RightClickInGalleryModeOrWithMenuADoesNotHide) {
     withWindow();
-    player->State = ssLineWait;
+    player->State = psLineWait;
     player->GalleryMode = true;
     latch(TMouseButton::Right);
     player->ProcessClick();
@@ -191,7 +191,7 @@ TEST_F(TickInput, RightClickInGalleryModeOrWithMenuADoesNotHide) {
 
 TEST_F(TickInput, HiddenWindowIgnoresKeysAndTheTickAndALeftClickOnlyShowsIt) {
     withWindow();
-    player->State = ssLineWait;
+    player->State = psLineWait;
     latch(TMouseButton::Right);
     EXPECT_TRUE(player->Tick(true));
     ASSERT_TRUE(player->WindowHidden);
@@ -199,22 +199,22 @@ TEST_F(TickInput, HiddenWindowIgnoresKeysAndTheTickAndALeftClickOnlyShowsIt) {
         SCOPED_TRACE(input);
         driver.frame(input);
         EXPECT_TRUE(driver.Trace.back().Result);  // the tick answers true while hidden
-        EXPECT_EQ(player->State, ssLineWait);
+        EXPECT_EQ(player->State, psLineWait);
         EXPECT_FALSE(player->SkipOn);
     }
     host.Events.clear();
-    EXPECT_EQ(driver.frame("L"), ssLineWait);  // shown again, not advanced
+    EXPECT_EQ(driver.frame("L"), psLineWait);  // shown again, not advanced
     EXPECT_FALSE(player->WindowHidden);
     EXPECT_EQ(driver.Trace.back().Events, (std::vector<std::string> {"OnWindowHide true", "OnWindowVisible true"}));
-    EXPECT_EQ(driver.frame("L"), ssRun);
+    EXPECT_EQ(driver.frame("L"), psRun);
 }
 
 TEST_F(TickInput, APressAfterALoadIsDropped) {
-    player->State = ssClickWait;
+    player->State = psClickWait;
     player->SwallowClick = true;
-    EXPECT_EQ(driver.frame("L"), ssClickWait);
+    EXPECT_EQ(driver.frame("L"), psClickWait);
     EXPECT_FALSE(player->SwallowClick);
-    EXPECT_EQ(driver.frame("L"), ssRun);
+    EXPECT_EQ(driver.frame("L"), psRun);
 }
 
 TEST_F(TickInput, ARightPressClearsTheFastSkipEvenWhenDropped) {
@@ -230,7 +230,7 @@ TEST_F(TickInput, ARightPressClearsTheFastSkipEvenWhenDropped) {
 
 TEST_F(TickInput, ARightPressWhileSkippingOnlyTurnsSkipOff) {
     withWindow();
-    for (const int state : {ssTransition, ssLineWait, ssClickWait}) {
+    for (const TScnState state : {psTransition, psLineWait, psClickWait}) {
         SCOPED_TRACE(state);
         player->State = state;
         player->SetSkip(true);
@@ -245,7 +245,7 @@ TEST_F(TickInput, ARightPressWhileSkippingOnlyTurnsSkipOff) {
 
 TEST_F(TickInput, ARightPressCancelsSkipReadOnlyWithoutReadOnlySkip) {
     withWindow();
-    player->State = ssLineWait;
+    player->State = psLineWait;
     player->OnSkipReadCancel = [this](int v) {
         host.Events.push_back("OnSkipReadCancel " + std::to_string(v));
         return true;
@@ -268,18 +268,18 @@ TEST_F(TickInput, ARightPressCancelsSkipReadOnlyWithoutReadOnlySkip) {
 }
 
 TEST_F(TickInput, MoviePressesAndTheMovieWaitsTick) {
-    player->State = ssMovieWait;
+    player->State = psMovieWait;
     box.MoviePlaying = true;
     EXPECT_EQ(driver.run("L ."), "15 15");
     EXPECT_TRUE(driver.Trace.back().Result);
     // The press is routed before the movie test: the records run in this very tick.
-    EXPECT_EQ(driver.frame("R"), ssRun);
+    EXPECT_EQ(driver.frame("R"), psRun);
     EXPECT_FALSE(driver.Trace.back().Result);
     EXPECT_EQ(driver.Trace.back().Events, std::vector<std::string> {"OnMovie 0"});
     // Without a movie the wait ends by itself; the records go on at the next tick.
-    player->State = ssMovieWait;
+    player->State = psMovieWait;
     box.MoviePlaying = false;
-    EXPECT_EQ(driver.frame(), ssRun);
+    EXPECT_EQ(driver.frame(), psRun);
     EXPECT_TRUE(driver.Trace.back().Result);
 }
 
@@ -287,13 +287,13 @@ TEST_F(TickInput, MoviePressesAndTheMovieWaitsTick) {
 
 TEST_F(TickInput, CtrlInEachWait) {
     struct Case {
-        int state;
-        int after;  // right after the key, before any tick
+        TScnState state;
+        TScnState after;  // right after the key, before any tick
     };
     const Case cases[] = {
-        {ssLineWait, ssRun}, {ssPageWait, ssRun}, {ssCornerWait, ssRun},
-        {ssClickWait, ssClickWait},  // skip only; the tick's instant rule ends it
-        {ssTimedWait, ssTimedWait}, {ssMenuWait, ssMenuWait},
+        {psLineWait, psRun}, {psPageWait, psRun}, {psCornerWait, psRun},
+        {psClickWait, psClickWait},  // skip only; the tick's instant rule ends it
+        {psTimedWait, psTimedWait}, {psMenuWait, psMenuWait},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
@@ -310,26 +310,26 @@ TEST_F(TickInput, CtrlInEachWait) {
 
 TEST_F(TickInput, CtrlHeldInAPageWaitEndsItAndSkipsUntilReleased) {
     withWindow();
-    player->State = ssPageWait;
+    player->State = psPageWait;
     driver.frame("^");
     EXPECT_TRUE(player->SkipOn);
-    EXPECT_NE(player->State, ssPageWait);
+    EXPECT_NE(player->State, psPageWait);
     driver.frame("v");
     EXPECT_FALSE(player->SkipOn);
 }
 
 TEST_F(TickInput, EnterAndSpaceAdvanceOutsideTheMenuWait) {
     for (const int key : {plat::vk::Return, plat::vk::Space}) {
-        player->State = ssClickWait;
+        player->State = psClickWait;
         player->KeyDown(key, {});
-        EXPECT_EQ(player->State, ssRun);
+        EXPECT_EQ(player->State, psRun);
     }
     // Keys while the history view is open go nowhere.
-    player->State = ssClickWait;
+    player->State = psClickWait;
     player->HistoryOpen = true;
     player->KeyDown(plat::vk::Return, {});
     player->KeyDown(plat::vk::Control, {});
-    EXPECT_EQ(player->State, ssClickWait);
+    EXPECT_EQ(player->State, psClickWait);
     EXPECT_FALSE(player->SkipOn);
 }
 
@@ -342,7 +342,7 @@ TEST_F(TickInput, MenuWaitKeysMoveTheFocusAndEnterSelects) {
         b->Target = ".stay";  // selects nothing: the buttons and the script stay
         player->Choices.push_back(std::move(b));
     }
-    player->State = ssMenuWait;
+    player->State = psMenuWait;
     driver.apply('D');
     EXPECT_EQ(player->FocusedChoice, player->Choices[0].get());
     driver.apply('2');
@@ -355,13 +355,13 @@ TEST_F(TickInput, MenuWaitKeysMoveTheFocusAndEnterSelects) {
     sound.Calls.clear();
     driver.apply('E');  // selects instead of advancing
     EXPECT_EQ(player->FocusedChoice, nullptr);
-    EXPECT_EQ(player->State, ssMenuWait);
+    EXPECT_EQ(player->State, psMenuWait);
     EXPECT_EQ(sound.Calls, std::vector<std::string> {"PlayStaticWav click 50"});
     driver.apply('D');
     driver.apply('0');
     EXPECT_EQ(player->FocusedChoice, nullptr);
     EXPECT_EQ(player->Choices.size(), 2u);
-    EXPECT_EQ(driver.frame("S"), ssMenuWait);  // Space does nothing in the menu wait
+    EXPECT_EQ(driver.frame("S"), psMenuWait);  // Space does nothing in the menu wait
 }
 
 // ----- skip, skip-read, instant, auto ----------------------------------------
@@ -400,9 +400,9 @@ TEST_F(TickInput, SkipNeedsARunningScenarioAndStopsTheVoiceOnce) {
 }
 
 TEST_F(TickInput, SkipMakesTheClickWaitEndAtOnce) {
-    player->State = ssClickWait;
+    player->State = psClickWait;
     player->SetSkip(true);
-    EXPECT_EQ(driver.frame(), ssRun);
+    EXPECT_EQ(driver.frame(), psRun);
 }
 
 TEST_F(TickInput, ReadMessagesAreInstantUnderSkipReadWithoutReadOnlySkip) {
@@ -412,7 +412,7 @@ TEST_F(TickInput, ReadMessagesAreInstantUnderSkipReadWithoutReadOnlySkip) {
     for (const Case c : {Case {false, true, true, true}, Case {false, true, false, false},
                          Case {true, true, true, false}, Case {false, false, true, false}}) {
         SCOPED_TRACE(testing::Message() << c.readOnly << c.skipRead << c.read);
-        player->State = ssMenuWait;
+        player->State = psMenuWait;
         player->Choices.push_back(std::make_unique<tagSBUTTON>());
         player->ReadOnlySkip = c.readOnly;
         player->SkipRead = c.skipRead;
@@ -424,35 +424,35 @@ TEST_F(TickInput, ReadMessagesAreInstantUnderSkipReadWithoutReadOnlySkip) {
 
 TEST_F(TickInput, SettingSkipReadWithoutReadOnlySkipEndsAPageWait) {
     withWindow();
-    player->State = ssPageWait;
+    player->State = psPageWait;
     player->ReadOnlySkip = true;
     player->SetSkipRead(true);
     EXPECT_TRUE(player->SkipRead);
-    EXPECT_EQ(player->State, ssPageWait);
+    EXPECT_EQ(player->State, psPageWait);
     player->ReadOnlySkip = false;
     player->SetSkipRead(true);
-    EXPECT_EQ(player->State, ssRun);
+    EXPECT_EQ(player->State, psRun);
     player->SetSkipRead(false);
     EXPECT_FALSE(player->SkipRead);
 }
 
 TEST_F(TickInput, AutoModeEndsAClickWaitAfterFourFrames) {
     player->SetAutoMode(true);
-    player->State = ssClickWait;
+    player->State = psClickWait;
     EXPECT_EQ(driver.run(". . . . ."), "6 6 6 6 1");
     // Never while the voice plays.
-    player->State = ssClickWait;
+    player->State = psClickWait;
     sound.VoicePlaying = 1;
     EXPECT_EQ(driver.run(". . . . . ."), "0 0 0 0 0 0");
     sound.VoicePlaying = 0;
-    EXPECT_EQ(driver.frame(), ssTimedWait);
+    EXPECT_EQ(driver.frame(), psTimedWait);
     player->SetAutoMode(false);
-    player->State = ssClickWait;
+    player->State = psClickWait;
     EXPECT_EQ(driver.run(". . . . . ."), "0 0 0 0 0 0");
 }
 
 TEST_F(TickInput, CountdownMovesOneStepTowardsZeroPerTick) {
-    player->State = ssMenuWait;
+    player->State = psMenuWait;
     player->Choices.push_back(std::make_unique<tagSBUTTON>());
     player->Countdown = -2;
     driver.frame();
@@ -468,7 +468,7 @@ TEST_F(TickInput, CountdownMovesOneStepTowardsZeroPerTick) {
 // ----- the tick ---------------------------------------------------------------
 
 TEST_F(TickInput, TheEndedStatePausesAndTellsTheHostEachTick) {
-    player->State = ssEnded;
+    player->State = psEnded;
     EXPECT_FALSE(player->Tick(true));
     EXPECT_TRUE(player->Paused);
     EXPECT_EQ(host.only("OnEnd"), std::vector<std::string> {"OnEnd null"});
@@ -477,7 +477,7 @@ TEST_F(TickInput, TheEndedStatePausesAndTellsTheHostEachTick) {
 }
 
 TEST_F(TickInput, TheTickRepaintsOnlyWhenAsked) {
-    player->State = ssMenuWait;
+    player->State = psMenuWait;
     player->Choices.push_back(std::make_unique<tagSBUTTON>());
     driver.frame();
     EXPECT_TRUE(host.only("OnRedraw").empty());
@@ -489,21 +489,21 @@ TEST_F(TickInput, TheTickRepaintsOnlyWhenAsked) {
 
 TEST_F(TickInput, WaitsWithoutTheirFeatureEndCleanly) {
     struct Case {
-        int state;
+        TScnState state;
         bool layout;
     };
     // (A menu wait with nothing to pick keeps waiting: tick_script_test.)
-    for (const Case c : {Case {ssLineWait, false}, Case {ssPageWait, false}, Case {ssTx0, true}, Case {ssWipe, true}}) {
+    for (const Case c : {Case {psLineWait, false}, Case {psPageWait, false}, Case {psTx0, true}, Case {psWipe, true}}) {
         SCOPED_TRACE(c.state);
         player->State = c.state;
         player->CurrentLayout = c.layout ? &box.DefaultLayout : nullptr;
-        EXPECT_EQ(driver.frame(), ssRun);
+        EXPECT_EQ(driver.frame(), psRun);
     }
 }
 
 TEST_F(TickInput, TimerWaitEndsAtItsDeadline) {
     clock.advance(0xFFFFFFF0u);
-    player->State = ssTimerWait;
+    player->State = psTimerWait;
     player->TimerDeadline = clock.nowMs() + 66;  // past the wrap
     EXPECT_EQ(driver.run(". . ."), "13 1 1");
 }
@@ -516,7 +516,7 @@ TEST_F(TickInput, ExtraTicksDoNotStepAnimations) {
     button->Kind = 2;
     button->Anim = std::make_unique<SOANM>();
     player->Choices.push_back(std::move(button));
-    player->State = ssMenuWait;
+    player->State = psMenuWait;
     for (int i = 0; i < 3; ++i) player->Tick(false);
     EXPECT_EQ(player->Animations[0]->FrameIndex, 0);
     EXPECT_TRUE(host.only("OnRedraw").empty());

@@ -94,10 +94,10 @@ protected:
     }
     // Frames whose tick ran a step of the transition, the finishing one included.
     int transitionFrames() {
-        for (int i = 0; i < 5 && player->State != ssTransition && player->State != ssTimedWait; ++i) driver.frame();
-        if (player->State == ssTimedWait) return 0;
+        for (int i = 0; i < 5 && player->State != psTransition && player->State != psTimedWait; ++i) driver.frame();
+        if (player->State == psTimedWait) return 0;
         int frames = 0;
-        while (player->State == ssTransition && frames < 1000) {
+        while (player->State == psTransition && frames < 1000) {
             driver.frame();
             ++frames;
         }
@@ -113,7 +113,7 @@ TEST_P(EffectTable, FrameCountsNormalAndSkipping) {
         player->StartScenario("main");
         player->SkipOn = skip;
         EXPECT_EQ(transitionFrames(), skip ? row.skip : row.normal);
-        EXPECT_NE(player->State, ssTransition);
+        EXPECT_NE(player->State, psTransition);
         // Every transition ends with the whole new picture, sprite included.
         EXPECT_EQ(pixelOf(player->BgSurface, 10, 10), patternAt(10, 10, 2));
         EXPECT_EQ(pixelOf(player->BgSurface, 700, 500), patternAt(700, 500, 2));
@@ -151,7 +151,7 @@ TEST_F(TransitionFixture, ShownAtOnceAtLevelTwoWithoutTransitionsOrInFastSkip) {
         setup();
         host.Events.clear();
         transition(TTransition::TopShrinksToScreenCentre);
-        EXPECT_EQ(player->State, ssRun);
+        EXPECT_EQ(player->State, psRun);
         EXPECT_EQ(screen(10, 10), newAt(10, 10));
         // The zoom's sprite is not left out of a picture shown at once.
         EXPECT_EQ(screen(384, 288), patternAt(0, 0, 3));
@@ -160,7 +160,7 @@ TEST_F(TransitionFixture, ShownAtOnceAtLevelTwoWithoutTransitionsOrInFastSkip) {
     }
     player->GalleryMode = true;
     transition(TTransition::AtOnce);
-    EXPECT_EQ(player->State, ssClickWait);
+    EXPECT_EQ(player->State, psClickWait);
 }
 
 TEST_F(TransitionFixture, LevelsAreClamped) {
@@ -176,8 +176,8 @@ TEST_F(TransitionFixture, StartDrawsTheOldPictureAndHidesTheWindow) {
     player->WindowShownMark = true;
     host.Events.clear();
     transition(TTransition::WipeDown);
-    EXPECT_EQ(player->State, ssTransition);
-    EXPECT_EQ(player->ReturnState, ssRun);
+    EXPECT_EQ(player->State, psTransition);
+    EXPECT_EQ(player->ReturnState, psRun);
     EXPECT_FALSE(player->WindowVisible);
     EXPECT_FALSE(player->WindowShownMark);
     EXPECT_EQ(screen(400, 300), oldAt(400, 300));
@@ -211,7 +211,7 @@ TEST_F(TransitionFixture, GalleryModeEndsInTheClickWait) {
     player->GalleryMode = true;
     transition(TTransition::CrossFadeBy64);
     runState();
-    EXPECT_EQ(player->State, ssClickWait);
+    EXPECT_EQ(player->State, psClickWait);
 }
 
 // --- strips and bands --------------------------------------------------------
@@ -226,9 +226,9 @@ TEST_F(TransitionFixture, BandsFromTheTopFirstMiddleAndLastFrame) {
     EXPECT_EQ(screen(0, 300), oldAt(0, 300));
     frames(15);
     EXPECT_EQ(screen(0, 599), newAt(0, 599));
-    EXPECT_EQ(player->State, ssTransition);
+    EXPECT_EQ(player->State, psTransition);
     frames(1);
-    EXPECT_EQ(player->State, ssRun);
+    EXPECT_EQ(player->State, psRun);
 }
 
 TEST_F(TransitionFixture, ShrinkingColumnStripsLeaveGapsTheFinishFills) {
@@ -247,7 +247,7 @@ TEST_F(TransitionFixture, ShrinkingColumnStripsLeaveGapsTheFinishFills) {
     EXPECT_EQ(screen(799, 7), newAt(799, 7));
     EXPECT_EQ(screen(792 - 2, 7), newAt(792 - 2, 7));
     frames(1);
-    EXPECT_EQ(player->State, ssRun);
+    EXPECT_EQ(player->State, psRun);
 }
 
 TEST_F(TransitionFixture, RowPairsComeFromBothEdges) {
@@ -292,7 +292,7 @@ TEST_F(TransitionFixture, ZoomInStretchesTheCentredPart) {
     const auto [sx, sy] = centredSource(186, 10, 590);
     EXPECT_EQ(screen(10, 590), work(sx, sy));
     frames(3);  // factor 252, the last drawn
-    EXPECT_EQ(player->State, ssTransition);
+    EXPECT_EQ(player->State, psTransition);
     frames(1);
     EXPECT_EQ(screen(10, 590), newAt(10, 590));
 }
@@ -301,7 +301,7 @@ TEST_F(TransitionFixture, FadeRedrawAfterTheZoomRunsTheZoomFromItsOwnStart) {
     transition(TTransition::ZoomFromCentre);
     runState();
     player->FadeRedraw();
-    EXPECT_EQ(player->State, ssTransition);
+    EXPECT_EQ(player->State, psTransition);
     frames(1);  // factor 8, not 98
     const auto [sx, sy] = centredSource(8, 0, 0);
     EXPECT_EQ(screen(0, 0), work(sx, sy));
@@ -404,7 +404,7 @@ TEST_F(TransitionFixture, FadeRedrawAtLevelOneTakesFourFramesAndAtLevelTwoNone) 
     player->SetEffectLevel(2);
     player->CloseSubOnFade = true;
     player->FadeRedraw();
-    EXPECT_EQ(player->State, ssRun);
+    EXPECT_EQ(player->State, psRun);
     EXPECT_FALSE(player->CloseSubOnFade);
 }
 
@@ -489,7 +489,7 @@ TEST_F(TransitionFixture, RuleWipeAboveTheFallingThresholdInSkip) {
     frames(2);  // threshold 64
     EXPECT_EQ(screen(300, 0), newAt(300, 0));  // value 95
     frames(1);
-    EXPECT_EQ(player->State, ssRun);
+    EXPECT_EQ(player->State, psRun);
     EXPECT_EQ(screen(0, 0), newAt(0, 0));
 }
 
@@ -540,7 +540,7 @@ TEST_F(TransitionFixture, ShakeShowsSixShiftedFramesAndRestoresBgOnTheSeventh) {
     transition(TTransition::AtOnce);  // the new picture on the screen and in Bg
     player->WindowVisible = true;
     screenEffect(TScreenEffect::Shake);
-    EXPECT_EQ(player->State, ssScreenEffect);
+    EXPECT_EQ(player->State, psScreenEffect);
     frames(1);
     // Source corner (6, 0) counted from the bottom: the top row is 600 - 0 - 584 = 16.
     auto shaken = [&](int dx, int dy, int x, int y) {
@@ -553,10 +553,10 @@ TEST_F(TransitionFixture, ShakeShowsSixShiftedFramesAndRestoresBgOnTheSeventh) {
     frames(1);
     EXPECT_EQ(screen(300, 200), shaken(0, 8, 300, 200));
     frames(4);
-    EXPECT_EQ(player->State, ssScreenEffect);
+    EXPECT_EQ(player->State, psScreenEffect);
     host.Events.clear();
     frames(1);
-    EXPECT_EQ(player->State, ssRun);
+    EXPECT_EQ(player->State, psRun);
     EXPECT_EQ(screen(300, 200), newAt(300, 200));
     EXPECT_FALSE(player->WindowVisible);
     EXPECT_EQ(host.only("OnWindowVisible"), std::vector<std::string> {"OnWindowVisible false"});
@@ -601,9 +601,9 @@ TEST_F(TransitionFixture, MosaicPulseGrowsToSixteenAndBack) {
     EXPECT_EQ(screen(5, 5), newAt(0, 0));
     EXPECT_EQ(screen(10, 20), newAt(9, 16));
     frames(14);  // block 2, the 30th frame
-    EXPECT_EQ(player->State, ssScreenEffect);
+    EXPECT_EQ(player->State, psScreenEffect);
     frames(1);
-    EXPECT_EQ(player->State, ssRun);
+    EXPECT_EQ(player->State, psRun);
     EXPECT_EQ(screen(5, 5), newAt(5, 5));
 }
 
@@ -611,7 +611,7 @@ TEST_F(TransitionFixture, UnknownScreenEffectEndsAtOnce) {
     for (int effect : {7, -1, 1000}) {
         screenEffect(effect);
         EXPECT_EQ(runState(), 1) << effect;
-        EXPECT_EQ(player->State, ssRun);
+        EXPECT_EQ(player->State, psRun);
     }
 }
 

@@ -38,9 +38,9 @@ protected:
 
 TEST_F(Tx0Test, PlayedOnceShowsAllButTheLastFrameEachAfterItsDelay) {
     install("ANIM", animation(3));  // durations 3, 6, 9 frames of 33 ms
-    player->State = ssRun;
+    player->State = psRun;
     player->Tx0Play("ANIM", 'N');
-    EXPECT_EQ(player->State, ssTx0);
+    EXPECT_EQ(player->State, psTx0);
     EXPECT_EQ(shown(), 1);
     EXPECT_EQ(host.only("OnRedraw").size(), 1u);
     at(6 * 33 - 1);
@@ -48,9 +48,9 @@ TEST_F(Tx0Test, PlayedOnceShowsAllButTheLastFrameEachAfterItsDelay) {
     at(1);  // frame 1 after Frames[1].Duration x 33 ms
     EXPECT_EQ(shown(), 2);
     at(9 * 33 - 1);
-    EXPECT_EQ(player->State, ssTx0);
+    EXPECT_EQ(player->State, psTx0);
     at(1);  // the end, without showing frame 2
-    EXPECT_EQ(player->State, ssRun);
+    EXPECT_EQ(player->State, psRun);
     EXPECT_EQ(shown(), 2);
     EXPECT_TRUE(player->Tx0Pixels.empty());
 }
@@ -65,9 +65,9 @@ TEST_F(Tx0Test, LoopingRunsFramesOneToTheLast) {
         seen.push_back(shown());
     }
     EXPECT_EQ(seen, (std::vector<int> {1, 2, 3, 2, 3, 2, 3}));
-    EXPECT_EQ(player->State, ssTx0);
+    EXPECT_EQ(player->State, psTx0);
     player->Tx0Stop();
-    EXPECT_EQ(player->State, ssRun);
+    EXPECT_EQ(player->State, psRun);
     EXPECT_EQ(shown(), 3);
 }
 
@@ -127,16 +127,16 @@ TEST_F(Tx0Test, RightClickStateStopKeepsThePicture) {
     install("ANIM", animation(4));
     player->Tx0Play("ANIM", 'L');
     player->Tx0Stop();
-    EXPECT_EQ(player->State, ssRun);
+    EXPECT_EQ(player->State, psRun);
     EXPECT_EQ(shown(), 1);
     EXPECT_TRUE(player->Tx0Packed.empty());
 }
 
 TEST_F(Tx0Test, MissingEntryShowsTheArchiveMessageAndTheScriptGoesOn) {
     install("ANIM", animation(2));
-    player->State = ssRun;
+    player->State = psRun;
     player->Tx0Play("NONE", 'N');
-    EXPECT_EQ(player->State, ssRun);
+    EXPECT_EQ(player->State, psRun);
     EXPECT_EQ(dialogs.messages.size(), 1u);
 }
 
@@ -162,9 +162,9 @@ TEST_F(Tx0Test, DamagedHeadersAreRefused) {
         c.damage(bytes);
         data = tools::ArcWriter();
         install("ANIM", bytes);
-        player->State = ssRun;
+        player->State = psRun;
         player->Tx0Play("ANIM", 'N');
-        EXPECT_EQ(player->State, ssRun) << c.what;
+        EXPECT_EQ(player->State, psRun) << c.what;
         EXPECT_TRUE(player->Tx0Pixels.empty()) << c.what;
     }
     EXPECT_TRUE(dialogs.messages.empty());

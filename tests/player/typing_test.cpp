@@ -28,12 +28,12 @@ protected:
     void typeLine(const std::string& text, int speed = 0) {
         this->speed(speed);
         startLine(text);
-        for (int i = 0; i < 400 && player->State == ssTyping; ++i) tick();
+        for (int i = 0; i < 400 && player->State == psTyping; ++i) tick();
     }
     int ticksUntilRun(int limit = 200) {
         for (int t = 1; t <= limit; ++t) {
             tick();
-            if (player->State == ssRun) return t;
+            if (player->State == psRun) return t;
         }
         return -1;
     }
@@ -49,14 +49,14 @@ TEST_F(Typing, SpeedThreeTypesADoubleByteCharacterEveryFourFrames) {
         columns.push_back(l->Column);
     }
     EXPECT_EQ(columns, (std::vector<int> {0, 0, 0, 2, 2, 2, 2, 6}));
-    EXPECT_EQ(player->State, ssTyping);  // the end of the text is read in a later step
+    EXPECT_EQ(player->State, psTyping);  // the end of the text is read in a later step
 }
 
 TEST_F(Typing, SpeedZeroTypesTheLineInOneStepAndMinusOneEveryFrame) {
     speed(0);
     startLine(kKan + kJi + kKan);
     tick();
-    EXPECT_EQ(player->State, ssRun);
+    EXPECT_EQ(player->State, psRun);
     EXPECT_EQ(event()->Line, 1);
     messageHeader();
     speed(-1);
@@ -80,15 +80,15 @@ TEST_F(Typing, MarkupEndsLinesAndPages) {
         int lineCount;  // -1: unchanged
     };
     const Case cases[] = {
-        {"end", kKan, false, ssRun, 1, 0, 0, false, -1},
-        {"/c", kKan + "/c" + kJi, false, ssLineWait, 1, 1, 0, false, -1},
-        {"/c skip", kKan + "/c", true, ssRun, 1, 0, 0, false, -1},
-        {"/p", kKan + "/p" + kJi, false, ssPageWait, 0, 1, 0, true, -1},
-        {"/p skip", kKan + "/p", true, ssRun, 0, 0, 0, false, 0},
-        {"/n", kKan + "/n", false, ssRun, 0, 0, 1, true, -1},
-        {"/r", kKan + "/r", false, ssPageWait, 0, 0, 0, false, -1},
-        {"/r skip", kKan + "/r", true, ssPageWait, 0, 0, 0, false, -1},
-        {"/x", kKan + "/x" + kJi, false, ssRun, 1, 0, 0, false, -1},
+        {"end", kKan, false, psRun, 1, 0, 0, false, -1},
+        {"/c", kKan + "/c" + kJi, false, psLineWait, 1, 1, 0, false, -1},
+        {"/c skip", kKan + "/c", true, psRun, 1, 0, 0, false, -1},
+        {"/p", kKan + "/p" + kJi, false, psPageWait, 0, 1, 0, true, -1},
+        {"/p skip", kKan + "/p", true, psRun, 0, 0, 0, false, 0},
+        {"/n", kKan + "/n", false, psRun, 0, 0, 1, true, -1},
+        {"/r", kKan + "/r", false, psPageWait, 0, 0, 0, false, -1},
+        {"/r skip", kKan + "/r", true, psPageWait, 0, 0, 0, false, -1},
+        {"/x", kKan + "/x" + kJi, false, psRun, 1, 0, 0, false, -1},
     };
     for (const Case& c : cases) {
         host.Events.clear();
@@ -147,10 +147,10 @@ TEST_F(Typing, BracketWithoutDigitsIsTypedAsText) {
     speed(0);
     startLine("[L" + kKan + kJi + "]");
     player->TypeText();
-    EXPECT_EQ(player->State, ssTyping);  // the step ended at the bracket
+    EXPECT_EQ(player->State, psTyping);  // the step ended at the bracket
     EXPECT_EQ(event()->Column, 1);
     player->TypeText();
-    EXPECT_EQ(player->State, ssRun);
+    EXPECT_EQ(player->State, psRun);
     EXPECT_TRUE(player->Links.empty());
     // L (half width) then 漢 start at 266 + 10.
     EXPECT_EQ(screenAt(276 + 10, 478), blendOver(15, 252, frameColour()));
@@ -184,7 +184,7 @@ TEST_F(Typing, TextWithoutAWindowSkipsItsLine) {
     player->CurrentWindow = nullptr;
     speed(0);
     player->TypeText();
-    EXPECT_EQ(player->State, ssRun);
+    EXPECT_EQ(player->State, psRun);
 }
 
 TEST_F(Typing, FullTextStoreKeepsItsRecordsAndStillTypes) {
@@ -212,7 +212,7 @@ TEST_F(Typing, FullTextStoreKeepsItsRecordsAndStillTypes) {
     w.WritePos = TScnWindowRec::kTextStoreOffset + 2044;
     player->CurrentWindow->LineCount = 9;
     typeLine(longText.substr(0, 8) + kKan);
-    EXPECT_EQ(player->State, ssRun);
+    EXPECT_EQ(player->State, psRun);
     EXPECT_EQ(w.LineCount, 9);
 }
 
@@ -220,7 +220,7 @@ TEST_F(Typing, LineWaitIconGoesBehindTheTextAndAutoEndsInTheNinthTick) {
     loadCursor();
     player->AutoMode = true;
     typeLine(kKan + kJi + "/c");
-    ASSERT_EQ(player->State, ssLineWait);
+    ASSERT_EQ(player->State, psLineWait);
     EXPECT_EQ(ticksUntilRun(), 9);
     EXPECT_EQ(player->Countdown, 4);
     EXPECT_EQ(player->ClickIcon->FrameIndex, -1);
@@ -250,7 +250,7 @@ TEST_F(Typing, LineWaitWaitsForTheVoice) {
     typeLine(kKan + "/c");
     sound.VoicePlaying = 1;
     for (int i = 0; i < 30; ++i) tick();
-    EXPECT_EQ(player->State, ssLineWait);
+    EXPECT_EQ(player->State, psLineWait);
     sound.VoicePlaying = 0;
     EXPECT_EQ(ticksUntilRun(), 1);
 }
@@ -262,7 +262,7 @@ TEST_F(Typing, PageWaitIconAtTheLastCellAndAutoEndsInTickAutoWaitPlusOne) {
     player->CurrentWindow->Speaker[0] = 'x';
     event()->PlateText = "x";
     typeLine(kKan + "/p");
-    ASSERT_EQ(player->State, ssPageWait);
+    ASSERT_EQ(player->State, psPageWait);
     tick();
     EXPECT_EQ(player->PageIcon->X, box.CellX(event(), 25));
     EXPECT_EQ(player->PageIcon->Y, box.CellY(event(), 2));
@@ -292,14 +292,14 @@ TEST_F(Typing, PageWaitWhileSkippingBeginsANewPage) {
     typeLine(kKan + "/p");
     player->Instant = true;
     tick();
-    EXPECT_EQ(player->State, ssRun);
+    EXPECT_EQ(player->State, psRun);
     EXPECT_EQ(player->CurrentWindow->LineCount, 0);
     EXPECT_EQ(player->PageIcon->FrameIndex, -1);
 }
 
 TEST_F(Typing, CornerWaitIconAtTheScreenCorner) {
     loadCursor();
-    player->State = ssCornerWait;
+    player->State = psCornerWait;
     tick();
     EXPECT_EQ(player->PageIcon->X, 752);
     EXPECT_EQ(player->PageIcon->Y, 552);
@@ -316,7 +316,7 @@ TEST_F(Typing, ResumeAfterWaitReloadsTheDelay) {
     event()->Line = 2;
     player->VoiceRec[16] = 9;
     player->ResumeAfterWait();
-    EXPECT_EQ(player->State, ssRun);
+    EXPECT_EQ(player->State, psRun);
     EXPECT_EQ(player->CharDelay, 2);
     EXPECT_FALSE(player->Instant);
     EXPECT_EQ(event()->Line, 0);
@@ -327,7 +327,7 @@ TEST_F(Typing, FinishTextLineTypesTheRestAndKeepsTheDelay) {
     speed(3);
     startLine(kKan + kJi + kKan);
     player->FinishTextLine();
-    EXPECT_EQ(player->State, ssRun);
+    EXPECT_EQ(player->State, psRun);
     EXPECT_EQ(player->CharDelay, 3);
 }
 
@@ -375,15 +375,15 @@ TEST_F(Typing, TypedAndStoredLinesReadTheirOwnMarkup) {
         std::size_t storedLinks;
     };
     const Case cases[] = {
-        {kKan + "/c" + kJi, 4, ssLineWait, 0, 2, 0},  // both stop; the stored line leaves "/c" unread
-        {kKan + "/l" + kJi, 6, ssRun, 0, 2, 0},       // only a stored line stops at "/l"
-        {kKan + "/n" + kJi, 4, ssRun, 0, 6, 0},       // only typing acts on "/n" and "/r"
-        {kKan + "/r" + kJi, 4, ssPageWait, 0, 6, 0},
-        {kKan + "/", 3, ssRun, 0, 3, 0},              // a '/' at the end is dropped by both
-        {kKan + "\x8A", 3, ssRun, 0, 3, 0},           // so is a lead byte cut by the end
-        {"[21" + kKana + "]" + kKan + kJi, 12, ssRun, 1, 12, 0},  // ruby groups only while typing
-        {"[21" + kKana + "]" + kKan, 10, ssRun, 1, 10, 0},        // a base cut by the end ends the line
-        {"[L" + kKan + "]", 1, ssTyping, 0, 5, 1},                // "[L" only in stored lines
+        {kKan + "/c" + kJi, 4, psLineWait, 0, 2, 0},  // both stop; the stored line leaves "/c" unread
+        {kKan + "/l" + kJi, 6, psRun, 0, 2, 0},       // only a stored line stops at "/l"
+        {kKan + "/n" + kJi, 4, psRun, 0, 6, 0},       // only typing acts on "/n" and "/r"
+        {kKan + "/r" + kJi, 4, psPageWait, 0, 6, 0},
+        {kKan + "/", 3, psRun, 0, 3, 0},              // a '/' at the end is dropped by both
+        {kKan + "\x8A", 3, psRun, 0, 3, 0},           // so is a lead byte cut by the end
+        {"[21" + kKana + "]" + kKan + kJi, 12, psRun, 1, 12, 0},  // ruby groups only while typing
+        {"[21" + kKana + "]" + kKan, 10, psRun, 1, 10, 0},        // a base cut by the end ends the line
+        {"[L" + kKan + "]", 1, psTyping, 0, 5, 1},                // "[L" only in stored lines
     };
     for (const Case& c : cases) {
         player->ClearLinkWords();
@@ -475,7 +475,7 @@ TEST_F(RealTyping, RealFontInkStaysInsideTheRowsInColourFifteen) {
     player->CharDelay = 0;
     startLine(kKan + kJi + "[21" + kKana + "]" + kKan + kJi);
     player->TypeText();
-    ASSERT_EQ(player->State, ssRun);
+    ASSERT_EQ(player->State, psRun);
     const Pixel frame = frameColour();
     const Pixel white = texttest::paletteColour(15);
     const Pixel link = texttest::paletteColour(5);

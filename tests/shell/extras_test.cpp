@@ -231,7 +231,7 @@ TEST_F(Extras, ASceneStartsItsEntryPlaysAsAGameAndReturnsToItsPage) {
     EXPECT_EQ(form->RecollectionPage, 2);
     EXPECT_TRUE(form->WinMenu->Locked);
     EXPECT_TRUE(form->SysMenu->Locked);
-    EXPECT_FALSE(form->Player->OnEnd);
+    EXPECT_EQ(form->EndMeaning, TEndMeaning::Nothing);
 }
 
 // ----- a missing pack -------------------------------------------------------------------------

@@ -152,17 +152,17 @@ TEST_F(FrameLoop, TheFirstFrameEntersFullScreenWhenTheSettingSaysSo) {
 
 TEST_F(FrameLoop, TheTitleStartsTheGameAndItsEndReturnsToTheTitlePicture) {
     form->GoToTitle(true);
-    EXPECT_FALSE(form->Player->OnEnd);
+    EXPECT_EQ(form->EndMeaning, TEndMeaning::Nothing);
     form->FrameStep();
     form->FrameStep();
     EXPECT_EQ(form->SubState, 3) << "no opening movie here: the title screen";
     form->TitleMenuClick(0);
     EXPECT_EQ(form->ShellState, ssPlaying);
-    EXPECT_TRUE(form->Player->OnEnd) << "bound for the game";
+    EXPECT_EQ(form->EndMeaning, TEndMeaning::Game) << "an end leads back to the title";
     form->Player->OnEnd(nullptr);
     EXPECT_EQ(form->ShellState, ssTitle);
     EXPECT_EQ(form->SubState, 2) << "no opening movie after a game";
-    EXPECT_FALSE(form->Player->OnEnd);
+    EXPECT_EQ(form->EndMeaning, TEndMeaning::Nothing);
 }
 
 TEST_F(FrameLoop, AGameWhoseFirstScriptCannotBeReadGoesBackToTheTitle) {
@@ -184,7 +184,7 @@ TEST_F(FrameLoop, AGameWhoseFirstScriptCannotBeReadGoesBackToTheTitle) {
                                                           "\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1:\x83X\x83^\x81[\x83g"});
     EXPECT_EQ(game.ShellState, ssTitle);
     EXPECT_EQ(game.SubState, 2);
-    EXPECT_FALSE(game.Player->OnEnd);
+    EXPECT_EQ(game.EndMeaning, TEndMeaning::Nothing);
     game.FrameStep();
     EXPECT_EQ(game.SubState, 3) << "the title screen is built again";
 }
@@ -218,7 +218,7 @@ class TickCount : public FrameLoop {
 protected:
     TickCount() {
         form->Player->Running = true;
-        form->Player->State = ssTimedWait;
+        form->Player->State = psTimedWait;
         form->Player->Countdown = 1000;
     }
     int ticks() const { return 1000 - form->Player->Countdown; }

@@ -23,7 +23,7 @@ protected:
 
     bool waiting() const {
         const int state = form->Player->State;
-        return state == ssLineWait || state == ssPageWait;
+        return state == psLineWait || state == psPageWait;
     }
     // Frames until the text waits for the player.
     void toWait() {
@@ -32,11 +32,11 @@ protected:
     }
     // Enter through the pages until the choices stand.
     void toChoice() {
-        for (int i = 0; i < 600 && form->Player->State != ssMenuWait; ++i) {
+        for (int i = 0; i < 600 && form->Player->State != psMenuWait; ++i) {
             if (waiting()) key(plat::vk::Return);
             frame();
         }
-        ASSERT_EQ(form->Player->State, ssMenuWait);
+        ASSERT_EQ(form->Player->State, psMenuWait);
         ASSERT_EQ(form->Player->Choices.size(), 2u);
     }
     void openToTitleDialog() {
@@ -105,15 +105,15 @@ TEST_F(Keys, ADialogOverTheChoicesKeepsTheirKeys) {
     for (const int code : {plat::vk::Down, plat::vk::Down, plat::vk::Return, plat::vk::Numpad0}) key(code);
     frame(3);
     EXPECT_EQ(form->Player->FocusedChoice, nullptr) << "a choice behind the dialog took the focus";
-    EXPECT_EQ(form->Player->State, ssMenuWait);
+    EXPECT_EQ(form->Player->State, psMenuWait);
     EXPECT_TRUE(screenBytes() == covered);
     clickItem(*form->Dialog, "NO");
     ASSERT_FALSE(form->Dialog);
-    EXPECT_EQ(form->Player->State, ssMenuWait) << "no branch was taken under the dialog";
+    EXPECT_EQ(form->Player->State, psMenuWait) << "no branch was taken under the dialog";
     key(plat::vk::Down);
     EXPECT_NE(form->Player->FocusedChoice, nullptr);
     key(plat::vk::Return);
-    EXPECT_NE(form->Player->State, ssMenuWait);
+    EXPECT_NE(form->Player->State, psMenuWait);
 }
 
 TEST_F(Keys, ReleasingCtrlUnderADialogEndsTheCtrlSkip) {
@@ -145,7 +145,7 @@ TEST_F(Keys, AltEnterSwitchesTheModeAndNothingElse) {
     ASSERT_NE(form->Player->FocusedChoice, nullptr);
     altEnter();
     EXPECT_TRUE(form->FullScreen);
-    EXPECT_EQ(form->Player->State, ssMenuWait);
+    EXPECT_EQ(form->Player->State, psMenuWait);
     EXPECT_NE(form->Player->FocusedChoice, nullptr);
 }
 

@@ -14,8 +14,8 @@
 #include "platform/files.h"
 #include "platform/window.h"
 #include "player/scnplay.h"
+#include "player/textlayouts.h"
 #include "screens_fixture.h"
-#include "shell/layouts.h"
 #include "shell/savepanel.h"
 #include "shell/strings.h"
 #include "tools/samplegame_text.h"
@@ -34,7 +34,7 @@ bool playUntil(TMainForm& form, F done, bool click, int limit = 3000) {
         bool idle = false;
         form.AppIdle(idle);
         const int s = form.Player->State;
-        if (click && (s == ssPageWait || s == ssClickWait || s == ssLineWait))
+        if (click && (s == psPageWait || s == psClickWait || s == psLineWait))
             form.FormMouseDown(plat::MouseButton::Left, TShiftState {}, 400, 550);
     }
     return done();
@@ -69,7 +69,7 @@ protected:
 TEST_F(SampleGame, TheFirstLineIsTypedInTheMessageWindow) {
     TScnPlay& p = *form->Player;
     ASSERT_TRUE(startFromTheTitle());
-    ASSERT_TRUE(playUntil([&] { return p.State == ssPageWait; }, false));
+    ASSERT_TRUE(playUntil([&] { return p.State == psPageWait; }, false));
     EXPECT_EQ(form->ShellState, ssPlaying);
     EXPECT_EQ(p.GetCurrentWindowName(), shell_text::kLayoutEvent);
     EXPECT_TRUE(p.WindowVisible);
@@ -88,7 +88,7 @@ TEST_F(SampleGame, TheFirstLineIsTypedInTheMessageWindow) {
 TEST_F(SampleGame, AChoiceByClickSetsTheFlagAndTheRoadEndsAtTheTitle) {
     TScnPlay& p = *form->Player;
     ASSERT_TRUE(startFromTheTitle());
-    ASSERT_TRUE(playUntil([&] { return p.State == ssMenuWait && p.Choices.size() == 2; }, true));
+    ASSERT_TRUE(playUntil([&] { return p.State == psMenuWait && p.Choices.size() == 2; }, true));
     // Click the first choice (the garden).
     const tagSBUTTON& garden = *p.Choices.front();
     const int x = (garden.Left + garden.Right) / 2, y = (garden.Top + garden.Bottom) / 2;
@@ -115,7 +115,7 @@ TEST_F(SampleGame, SkippingPresentsAtTheRefreshRateAndShowsTheLastPicture) {
         p.CtrlSkipOn();
         bool idle = false;
         form->AppIdle(idle);
-        if (p.State == ssMenuWait && !p.Choices.empty()) {
+        if (p.State == psMenuWait && !p.Choices.empty()) {
             p.FocusNextChoice();
             p.SelectFocusedChoice();
         }
@@ -282,7 +282,7 @@ TEST_F(SampleLooks, ChoiceCaptionsAreCentredInTheirFrames) {
     const TTextLayoutDef* choice = layoutDef(shell_text::kLayoutChoice);
     ASSERT_NE(choice, nullptr);
     toGame();
-    ASSERT_TRUE(playUntil([&] { return form->Player->State == ssMenuWait; }));
+    ASSERT_TRUE(playUntil([&] { return form->Player->State == psMenuWait; }));
     ASSERT_EQ(form->Player->Choices.size(), 2u);
     for (const auto& button : form->Player->Choices) {
         for (const TDIBUnit* look : {button->NormalImage.get(), button->FocusImage.get()}) {
@@ -306,7 +306,7 @@ TEST_F(SampleLooks, VoicedLinesCanBeReplayedFromTheHistory) {
         for (const std::string& c : sound.Calls)
             if (c.rfind("PlayVoice", 0) == 0 && std::find(voices.begin(), voices.end(), c) == voices.end())
                 voices.push_back(c);
-        return form->Player->State == ssMenuWait;
+        return form->Player->State == psMenuWait;
     }));
     ASSERT_EQ(voices.size(), 2u) << "the two voiced lines";
     form->ToggleHistory();

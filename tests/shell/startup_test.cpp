@@ -6,7 +6,7 @@
 #include "graphics/arcload.h"
 #include "platform/paths.h"
 #include "graphics/dibbox.h"
-#include "shell/layouts.h"
+#include "player/textlayouts.h"
 #include "shell/strings.h"
 #include "shell_fixture.h"
 
@@ -164,7 +164,8 @@ TEST_F(Startup, ThePlayerGetsTheArchivesTheTablesAndTheSettings) {
     EXPECT_TRUE(p.OnWait);
     EXPECT_TRUE(p.OnSkipReadCancel);
     EXPECT_TRUE(p.OnScriptName);
-    EXPECT_FALSE(p.OnEnd) << "bound per game";
+    EXPECT_TRUE(p.OnEnd);
+    EXPECT_EQ(form->EndMeaning, TEndMeaning::Nothing) << "no game yet";
     EXPECT_EQ(p.OnCommand("SetDate"), 0);
     EXPECT_EQ(p.OnCommand("Movie"), 0) << "no movie file: skipped silently";
     EXPECT_TRUE(p.OnSkipReadCancel(0));

@@ -190,10 +190,10 @@ TEST_F(SystemMenu, FromAParkedMenuWaitBackToTheTitle) {
     form->Player->ScnArchive = std::move(reader);
     form->StartGame("park");
     frame(10);
-    ASSERT_EQ(form->Player->State, ssPageWait);
+    ASSERT_EQ(form->Player->State, psPageWait);
     press(400, 300);
     frame(30);
-    ASSERT_EQ(form->Player->State, ssMenuWait);
+    ASSERT_EQ(form->Player->State, psMenuWait);
     ASSERT_TRUE(form->WinMenu->IsVisible());
 
     clickItem(*form->WinMenu, "MENU");
@@ -281,7 +281,7 @@ TEST_F(QuickSaveGame, SaveThenLoadComesBackToTheSamePlace) {
     EXPECT_EQ(form->Player->EntryName, entry);
     EXPECT_EQ(form->Player->ScriptPos, loaded);
     EXPECT_FALSE(form->Player->Paused);
-    EXPECT_TRUE(form->Player->OnEnd) << "the game's end is reported again";
+    EXPECT_EQ(form->EndMeaning, TEndMeaning::Game) << "the game's end is acted on again";
 }
 
 TEST_F(QuickSave, ASaveThatCannotBeWrittenLeavesQuickLoadOff) {
@@ -341,7 +341,7 @@ TEST_F(QuickSaveGame, AFileThatCannotBeLoadedIsReportedAndTheGameGoesOn) {
         EXPECT_EQ(form->ShellState, ssPlaying);
         EXPECT_TRUE(form->Player->Running);
         EXPECT_FALSE(form->Player->Paused);
-        EXPECT_TRUE(form->Player->OnEnd);
+        EXPECT_EQ(form->EndMeaning, TEndMeaning::Game);
         EXPECT_EQ(form->Player->ScriptPos, pos);
         EXPECT_EQ(form->Player->State, state);
         EXPECT_TRUE(screenBytes() == screen) << "the screen stays as it was";

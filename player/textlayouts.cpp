@@ -1,10 +1,10 @@
-#include "shell/layouts.h"
+#include "player/textlayouts.h"
 
-#include "shell/strings.h"
+#include "player/strings.h"
 
 namespace {
 
-using namespace shell_text;
+using namespace scn_text;
 
 // The main message window's frame lies at y 424, so its text starts at (266, 470).
 constexpr TTextLayoutDef kRows[] = {

@@ -1,5 +1,5 @@
-// The game's eight named text layouts, which start-up creates and the player
-// writes into by name.
+// The game's eight named text layouts: the host creates them at start-up
+// from this one table, and the player writes into them by name.
 #pragma once
 
 #include <cstdint>
