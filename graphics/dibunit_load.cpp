@@ -138,7 +138,8 @@ void TDIBUnit::loadBitmapRecord(plat::File& handle, std::int64_t start, std::spa
         rowdelta::undo(Bits, Width, rowsUndone, rows, Stride, BytesPerPixel);
         rowsUndone = std::max(rowsUndone, rows);
     };
-    tx04::decode(block, Pixels, BytesPerPixel > 1 ? tx04::FinalBytes(undoRows) : tx04::FinalBytes());
+    // The pixels were zero-filled: the decode need not keep the bytes it does not write.
+    tx04::decode(block, Pixels, BytesPerPixel > 1 ? tx04::FinalBytes(undoRows) : tx04::FinalBytes(), tx04::Rest::Zeroed);
     if (BytesPerPixel > 1) undoRows(imageBytes);
 }
 
