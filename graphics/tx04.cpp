@@ -186,21 +186,15 @@ private:
 // source's first back bytes (a shuffle) in a block that repeats itself every
 // step bytes, so its second block is its first again, read back from where it
 // was just stored; any other code moves its bytes as they are, 16 at a time.
-// Eight bytes, so that the block loop finds a code's entry in one load.
-struct alignas(8) CodeInfo {
+struct alignas(16) CodeInfo {
     std::uint32_t back = 0;      // the source's distance behind the output; 0 for literals
+    std::uint8_t count = 0;      // the count of the short forms and literals
+    std::uint8_t countAt = 0;    // where the count byte is, from the code byte; 0 without one
+    std::uint8_t countMask = 0;  // all ones with a count byte
     std::uint8_t shuffleAt = 0;  // 16 x back when back is below 16, else 0: the shuffle's bytes
     std::uint8_t step = 16;      // where the second block goes
     std::uint8_t secondAt = 16;  // where the second block is read, from the source
     std::uint8_t moreAbove = 32;  // counts above this need further blocks
-};
-static_assert(sizeof(CodeInfo) == 8);
-
-// Where the count of a code is, for the loop that takes one code a step.
-struct CountInfo {
-    std::uint8_t count = 0;      // the count of the short forms and literals
-    std::uint8_t countAt = 0;    // where the count byte is, from the code byte; 0 without one
-    std::uint8_t countMask = 0;  // all ones with a count byte
 };
 
 // Bytes of the code c and its operands.
@@ -213,7 +207,6 @@ constexpr std::size_t codeLength(unsigned c) {
 
 struct CodeTable {
     std::array<CodeInfo, 256> info;
-    std::array<CountInfo, 256> count;
     std::array<std::uint8_t, 256> length;  // codeLength
 };
 
@@ -221,15 +214,14 @@ CodeTable codeTable(std::int32_t width) {
     CodeTable table {};
     for (unsigned c = 0; c < 256; ++c) {
         CodeInfo& e = table.info[c];
-        CountInfo& n = table.count[c];
         table.length[c] = static_cast<std::uint8_t>(codeLength(c));
         if ((c & 0xE0) == 0xE0) {
-            n.count = static_cast<std::uint8_t>((c & 0x1F) + 1);
+            e.count = static_cast<std::uint8_t>((c & 0x1F) + 1);
             continue;
         }
         if ((c & 0xE0) == 0xC0) {
             e.back = (c & 0x1F) + 1;
-            n.countAt = 2;
+            e.countAt = 2;
         } else {
             const bool near = (c & 0xC0) == 0;
             const unsigned field = near ? c & 7 : c & 3;
@@ -241,10 +233,10 @@ CodeTable codeTable(std::int32_t width) {
                 const std::int32_t column = static_cast<std::int32_t>((c >> 2) & 0x0F) - 8;
                 e.back = static_cast<std::uint32_t>(rows * width - column);
             }
-            n.count = field == allOnes ? 0 : static_cast<std::uint8_t>(field + 2);
-            n.countAt = field == allOnes ? 1 : 0;
+            e.count = field == allOnes ? 0 : static_cast<std::uint8_t>(field + 2);
+            e.countAt = field == allOnes ? 1 : 0;
         }
-        n.countMask = n.countAt != 0 ? 0xFF : 0;
+        e.countMask = e.countAt != 0 ? 0xFF : 0;
         if (e.back < 16) {
             e.shuffleAt = static_cast<std::uint8_t>(16 * e.back);
             e.step = static_cast<std::uint8_t>(16 - 16 % e.back);
@@ -296,7 +288,7 @@ __attribute__((target("ssse3"))) inline void wideCode(const CodeInfo& e, const s
 }
 
 // The count of the code e found at code.
-inline std::size_t countOf(const CountInfo& e, const std::uint8_t* code) {
+inline std::size_t countOf(const CodeInfo& e, const std::uint8_t* code) {
     // Masks, not selections, so that the compiler makes no branch of them.
     return e.count | (code[e.countAt] & e.countMask);
 }
@@ -331,7 +323,7 @@ __attribute__((target("ssse3"))) void singleCodes(const WideRun& run, Decode& s,
         const std::uint8_t c = src[in];
         const CodeInfo& e = run.table.info[c];
         if (e.back > pos) break;  // before the output's start: damaged
-        const std::size_t count = countOf(run.table.count[c], src + in);
+        const std::size_t count = countOf(e, src + in);
         wideCode(e, src + in, count, s.dst.data() + pos);
         pos += count;
         in += run.table.length[c];
