@@ -1,6 +1,7 @@
 // The TX04 decoder over arbitrary streams, into an output of the declared
 // size plus the spare bytes callers give (bounded, to keep runs fast). Every
-// decoder this processor runs must give the reference decoder's bytes.
+// decoder this processor runs must give the reference decoder's bytes, and
+// when told to zero what it does not write, those of a decode into zeroes.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -17,6 +18,13 @@ void decodeAndCompare(std::span<const std::uint8_t> src, std::size_t capacity) {
     for (const tx04::Decoder decoder : tx04::availableDecoders()) {
         std::vector<std::uint8_t> out(capacity, 0xEE);
         if (tx04::decode(decoder, src, out) != expectedResult || out != expected) __builtin_trap();
+    }
+    // Told to zero the rest, each decoder gives the bytes of a decode into zeroes.
+    std::vector<std::uint8_t> zeroes(capacity, 0);
+    tx04::decode(tx04::Decoder::Bytewise, src, zeroes);
+    for (const tx04::Decoder decoder : tx04::availableDecoders()) {
+        std::vector<std::uint8_t> out(capacity, 0xEE);
+        if (tx04::decode(decoder, src, out, {}, tx04::Rest::Zeroed) != expectedResult || out != zeroes) __builtin_trap();
     }
 }
 

@@ -19,6 +19,12 @@ void TDIBUnit::allocatePixels(std::size_t count) {
     Bits = Pixels.empty() ? nullptr : Pixels.data();
 }
 
+void TDIBUnit::allocateUnfilledPixels(std::size_t count) {
+    Pixels.clear();
+    Pixels.resize(count);
+    Bits = Pixels.empty() ? nullptr : Pixels.data();
+}
+
 void TDIBUnit::releasePixels() {
     Pixels.clear();
     Pixels.shrink_to_fit();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graphics/geometry.h"
@@ -16,6 +17,27 @@ namespace plat {
 class ByteReader;
 class File;
 }
+
+// Makes a vector's new elements without a value: a buffer that its filler
+// writes whole is not zeroed first.
+template <class T>
+struct UnfilledAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UnfilledAllocator<U>;
+    };
+    UnfilledAllocator() = default;
+    template <class U>
+    explicit UnfilledAllocator(const UnfilledAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
 
 // The 40-byte bitmap info header that opens an image record, field by field.
 struct TBitmapInfoHeader {
@@ -124,7 +146,9 @@ private:
 
     // Replaces the pixel memory with count zeroed bytes and points Bits at it.
     void allocatePixels(std::size_t count);
+    // The same with bytes of no set value, for a caller that writes them all.
+    void allocateUnfilledPixels(std::size_t count);
     void releasePixels();
 
-    std::vector<std::uint8_t> Pixels;
+    std::vector<std::uint8_t, UnfilledAllocator<std::uint8_t>> Pixels;
 };

@@ -111,14 +111,15 @@ void TDIBUnit::loadBitmapRecord(plat::File& handle, std::int64_t start, std::spa
     const std::int64_t pixelsAt = start + offBits;
     handle.seek(pixelsAt);
     const std::size_t imageBytes = static_cast<std::size_t>(Stride) * static_cast<std::size_t>(Height);
-    allocatePixels(imageBytes + kLoadSpareBytes);
-
     if (!compressed) {
-        // The handle stays right after the pixels read, which in a pack is
-        // the start of the next record.
+        // A short read leaves zeros. The handle stays right after the pixels
+        // read, which in a pack is the start of the next record.
+        allocatePixels(imageBytes + kLoadSpareBytes);
         handle.read(Bits, imageBytes);
         return finish();
     }
+    // The decode zeroes whatever it does not write.
+    allocateUnfilledPixels(imageBytes + kLoadSpareBytes);
 
     // The compressed block: at most bfSize bytes, as far as the file goes.
     const std::int64_t available = std::max<std::int64_t>(0, handle.size() - pixelsAt);
@@ -138,7 +139,7 @@ void TDIBUnit::loadBitmapRecord(plat::File& handle, std::int64_t start, std::spa
         rowdelta::undo(Bits, Width, rowsUndone, rows, Stride, BytesPerPixel);
         rowsUndone = std::max(rowsUndone, rows);
     };
-    tx04::decode(block, Pixels, BytesPerPixel > 1 ? tx04::FinalBytes(undoRows) : tx04::FinalBytes());
+    tx04::decode(block, Pixels, BytesPerPixel > 1 ? tx04::FinalBytes(undoRows) : tx04::FinalBytes(), tx04::Rest::Zeroed);
     if (BytesPerPixel > 1) undoRows(imageBytes);
 }
 

@@ -123,7 +123,8 @@ void decodeBytewise(Decode& s) {
 // The wide decoder moves 16 bytes at a time and lets each code write on past
 // its end: the next code writes over those bytes. So that a decode that stops
 // early leaves the rest of dst as it found it, the bytes ahead are saved in
-// chunks before any write can reach them, and put back at the end.
+// chunks before any write can reach them, and put back at the end. A decode
+// that zeroes the rest of dst saves nothing: it zeroes from where it stopped.
 constexpr std::size_t kChunk = 4096;
 // Bytes past its start that one code may write: a count of 255 rounded up to
 // whole 32-byte moves.
@@ -133,7 +134,8 @@ constexpr std::size_t kMaxRead = 33;
 
 class SavedAhead {
 public:
-    explicit SavedAhead(std::size_t from) : end_(from) {}
+    // Without saves, only the limit moves on.
+    SavedAhead(std::size_t from, bool saves) : end_(from), saves_(saves) {}
 
     // Where writes may go up to.
     std::size_t end() const { return end_; }
@@ -142,6 +144,10 @@ public:
     bool advance(std::span<const std::uint8_t> dst) {
         const std::size_t n = std::min(kChunk, dst.size() - end_);
         if (n == 0) return false;
+        if (!saves_) {
+            end_ += n;
+            return true;
+        }
         newest_ ^= 1;
         Chunk& c = chunks_[newest_];
         std::memcpy(c.bytes.data(), dst.data() + end_, n);
@@ -171,6 +177,7 @@ private:
     std::array<Chunk, 2> chunks_;
     int newest_ = 1;
     std::size_t end_;
+    bool saves_;
 };
 
 // What the wide loop needs of a code byte, so that it need not branch on the
@@ -434,6 +441,15 @@ bool wideAvailable() {
 #endif
 }
 
+// The two first bytes are stored as they are, whatever the size.
+void storeFirstBytes(const Decode& s) {
+    for (std::size_t i = 0; i < 2 && i < s.dst.size() && 8 + i < s.src.size(); ++i) s.dst[i] = s.src[8 + i];
+}
+
+void zeroFrom(std::span<std::uint8_t> dst, std::size_t from) {
+    if (from < dst.size()) std::fill(dst.begin() + static_cast<std::ptrdiff_t>(from), dst.end(), std::uint8_t {0});
+}
+
 }  // namespace
 
 std::vector<Decoder> availableDecoders() {
@@ -442,35 +458,50 @@ std::vector<Decoder> availableDecoders() {
     return decoders;
 }
 
-int decode(Decoder decoder, std::span<const std::uint8_t> src, std::span<std::uint8_t> dst, const FinalBytes& onFinal) {
+int decode(Decoder decoder, std::span<const std::uint8_t> src, std::span<std::uint8_t> dst, const FinalBytes& onFinal,
+           Rest rest) {
+    const bool zeroRest = rest == Rest::Zeroed;
+    const auto zeroed = [&](int result) {
+        if (zeroRest) zeroFrom(dst, 0);
+        return result;
+    };
     plat::ByteReader header(src);
-    if (!header.match("TX0")) return -1;
-    if (!header.match("4")) return 0;
+    if (!header.match("TX0")) return zeroed(-1);
+    if (!header.match("4")) return zeroed(0);
     Decode s {src, dst};
     s.width = header.i16();
     const std::int32_t height = header.i16();
-    if (!header.ok()) return 0;
+    if (!header.ok()) return zeroed(0);
     s.total = std::int64_t {s.width} * height;
-
-    // The two first bytes are stored as they are, whatever the size.
-    for (std::size_t i = 0; i < 2 && i < dst.size() && 8 + i < src.size(); ++i) dst[i] = src[8 + i];
 
 #if ENGINE_X86_SIMD
     // Small pictures are not worth the wide decoder's set-up.
     if (decoder == Decoder::Wide && wideAvailable() && s.width >= 8 && s.total >= static_cast<std::int64_t>(kChunk)) {
-        SavedAhead saved(s.pos);
+        // Rows of 8 bytes or more read no byte at or after the output, so
+        // only the bytes the decode does not write need zeroing: the first
+        // two where the stream lacks them, and those after where it stops.
+        if (zeroRest) std::fill_n(dst.begin(), std::min<std::size_t>(2, dst.size()), std::uint8_t {0});
+        storeFirstBytes(s);
+        SavedAhead saved(s.pos, !zeroRest);
         decodeWide(s, saved, onFinal);
         decodeBytewise(s);
-        saved.restore(dst, s.pos);
+        if (zeroRest) {
+            zeroFrom(dst, s.pos);
+        } else {
+            saved.restore(dst, s.pos);
+        }
         return static_cast<int>(s.total);
     }
 #endif
+    // A row-above code of a very narrow picture reads bytes not written yet.
+    if (zeroRest) zeroFrom(dst, 0);
+    storeFirstBytes(s);
     decodeBytewise(s);
     return static_cast<int>(s.total);
 }
 
-int decode(std::span<const std::uint8_t> src, std::span<std::uint8_t> dst, const FinalBytes& onFinal) {
-    return decode(wideAvailable() ? Decoder::Wide : Decoder::Bytewise, src, dst, onFinal);
+int decode(std::span<const std::uint8_t> src, std::span<std::uint8_t> dst, const FinalBytes& onFinal, Rest rest) {
+    return decode(wideAvailable() ? Decoder::Wide : Decoder::Bytewise, src, dst, onFinal, rest);
 }
 
 }  // namespace tx04

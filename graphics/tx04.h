@@ -19,12 +19,18 @@ std::vector<Decoder> availableDecoders();
 // final: no later code reads or writes there any more.
 using FinalBytes = std::function<void(std::size_t)>;
 
+// What a decode leaves in the bytes of dst it does not write: Kept leaves them
+// as they were; Zeroed sets them to 0, the same bytes as a decode into a
+// zero-filled dst, so the caller need not zero dst first.
+enum class Rest { Kept, Zeroed };
+
 // Decodes as TDIBUnit::DecodeTX04 does, with the given decoder (Wide falls back
 // to Bytewise where the processor lacks it).
 int decode(Decoder decoder, std::span<const std::uint8_t> src, std::span<std::uint8_t> dst,
-           const FinalBytes& onFinal = {});
+           const FinalBytes& onFinal = {}, Rest rest = Rest::Kept);
 
 // With the best decoder.
-int decode(std::span<const std::uint8_t> src, std::span<std::uint8_t> dst, const FinalBytes& onFinal = {});
+int decode(std::span<const std::uint8_t> src, std::span<std::uint8_t> dst, const FinalBytes& onFinal = {},
+           Rest rest = Rest::Kept);
 
 }  // namespace tx04

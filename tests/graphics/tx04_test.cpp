@@ -307,3 +307,35 @@ TEST(TX04, WideDecoderAgreesWhereverTheStreamOrOutputEnds) {
         compare(w.bytes(), literalTotal + 1024);
     }
 }
+
+// A decode told to zero the rest gives, whatever dst held before, the bytes of
+// a decode into zeroed memory: where the stream is damaged or cut short, where
+// dst ends early, and where the header is wrong.
+TEST(TX04, ZeroedRestGivesTheBytesOfADecodeIntoZeroes) {
+    auto compare = [](std::span<const std::uint8_t> src, std::size_t capacity) {
+        Bytes expected(capacity, 0);
+        const int expectedResult = tx04::decode(tx04::Decoder::Bytewise, src, expected);
+        for (const tx04::Decoder decoder : tx04::availableDecoders()) {
+            Bytes got(capacity, kUntouched);
+            ASSERT_EQ(tx04::decode(decoder, src, got, {}, tx04::Rest::Zeroed), expectedResult);
+            ASSERT_EQ(got, expected) << "decoder " << static_cast<int>(decoder);
+        }
+    };
+    for (const auto& c : decodeCases()) {
+        SCOPED_TRACE(c.name);
+        compare(c.stream, c.capacity);
+    }
+    for (const auto& [name, stream] : comparedStreams()) {
+        const std::int64_t total = std::int64_t {stream[4] | stream[5] << 8} * (stream[6] | stream[7] << 8);
+        for (const std::size_t capacity : {static_cast<std::size_t>(total) + 1024, static_cast<std::size_t>(total) / 3 + 5}) {
+            SCOPED_TRACE(testing::Message() << name << ", capacity " << capacity);
+            compare(stream, capacity);
+        }
+    }
+    // One or both first bytes missing from a stream the wide decoder would take.
+    const Bytes whole = header(300, 40, 1, 2);
+    for (const std::size_t size : {8u, 9u}) {
+        SCOPED_TRACE(testing::Message() << "stream of " << size << " bytes");
+        compare(std::span(whole).first(size), 300 * 40 + 1024);
+    }
+}
