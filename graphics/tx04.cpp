@@ -337,7 +337,9 @@ constexpr std::size_t kLengthWindow = 4096;
 // What the block loop needs of the code that would begin at each byte of a
 // window of the stream, found 16 bytes at a time.
 struct CodeWindow {
-    alignas(16) std::array<std::uint8_t, kLengthWindow> lengths;  // codeLength
+    // Where the next code begins, from the window's start: one load, no add,
+    // on the chain from one code to the next.
+    alignas(16) std::array<std::uint16_t, kLengthWindow> next;
     alignas(16) std::array<std::uint8_t, kLengthWindow> counts;   // the bytes it moves
 };
 
@@ -346,6 +348,15 @@ struct CodeWindow {
 // code there: its last code of a block begins kMaxRead bytes or more before
 // the window's end.
 static_assert(kMaxRead >= 18);
+
+// Stores where the codes at the 16 bytes from i on end, given their lengths.
+__attribute__((target("ssse3"))) inline void storeNext(std::uint16_t* next, std::size_t i, __m128i lengths) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i first = _mm_add_epi16(_mm_set1_epi16(static_cast<short>(i)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m128i second = _mm_add_epi16(first, _mm_set1_epi16(8));
+    _mm_store_si128(reinterpret_cast<__m128i*>(next), _mm_add_epi16(_mm_unpacklo_epi8(lengths, zero), first));
+    _mm_store_si128(reinterpret_cast<__m128i*>(next + 8), _mm_add_epi16(_mm_unpackhi_epi8(lengths, zero), second));
+}
 __attribute__((target("ssse3"))) void fillWindow(const std::uint8_t* bytes, std::size_t n, CodeWindow& w) {
     const auto bytes16 = [](int v) { return _mm_set1_epi8(static_cast<char>(v)); };
     const auto select = [](__m128i mask, __m128i yes, __m128i no) {
@@ -364,13 +375,13 @@ __attribute__((target("ssse3"))) void fillWindow(const std::uint8_t* bytes, std:
         const __m128i literalCount = _mm_add_epi8(_mm_and_si128(c, bytes16(0x1F)), bytes16(1));
         const __m128i copyLength = _mm_sub_epi8(bytes16(1), countByte);
         const __m128i longerLength = select(literal, _mm_add_epi8(literalCount, bytes16(1)), bytes16(3));
-        store16(w.lengths.data() + i, select(literalOrFar, longerLength, copyLength));
+        storeNext(w.next.data() + i, i, select(literalOrFar, longerLength, copyLength));
         const __m128i copyCount = select(countByte, load16(bytes + i + 1), _mm_add_epi8(shortCount, bytes16(2)));
         const __m128i longerCount = select(literal, literalCount, load16(bytes + i + 2));
         store16(w.counts.data() + i, select(literalOrFar, longerCount, copyCount));
     }
     for (; i < n; ++i) {
-        w.lengths[i] = static_cast<std::uint8_t>(codeLength(bytes[i]));
+        w.next[i] = static_cast<std::uint16_t>(i + codeLength(bytes[i]));
         w.counts[i] = 0;
     }
 }
@@ -378,8 +389,8 @@ __attribute__((target("ssse3"))) void fillWindow(const std::uint8_t* bytes, std:
 // Codes in blocks of kBlockCodes, once every source lies inside the output,
 // each block checked once: its codes' reads stay inside src, its writes inside
 // the saved chunks, and none of its codes can complete the output. The next
-// code's place waits on one load: the lengths of the codes that would begin at
-// each byte are found ahead, a window of the stream at a time.
+// code's place waits on one load: for each byte of the stream, where the code
+// after one beginning there would begin is found ahead, a window at a time.
 constexpr std::size_t kBlockCodes = 8;
 
 __attribute__((target("ssse3"))) void codeBlocks(const WideRun& run, Decode& s, SavedAhead& saved,
@@ -410,7 +421,7 @@ __attribute__((target("ssse3"))) void codeBlocks(const WideRun& run, Decode& s, 
             const std::size_t count = codes.counts[at];
             wideCode(run.table.info[window[at]], window + at, count, dst + pos);
             pos += count;
-            at += codes.lengths[at];
+            at = codes.next[at];
         }
     }
     s.pos = pos;
