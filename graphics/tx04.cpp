@@ -343,12 +343,6 @@ struct CodeWindow {
     alignas(16) std::array<std::uint8_t, kLengthWindow> counts;   // the bytes it moves
 };
 
-// Fills the window from n bytes of the stream. The counts are found for the
-// first n - 17 bytes at least; the rest are left 0. The block loop starts no
-// code there: its last code of a block begins kMaxRead bytes or more before
-// the window's end.
-static_assert(kMaxRead >= 18);
-
 // Stores where the codes at the 16 bytes from i on end, given their lengths.
 __attribute__((target("ssse3"))) inline void storeNext(std::uint16_t* next, std::size_t i, __m128i lengths) {
     const __m128i zero = _mm_setzero_si128();
@@ -357,6 +351,13 @@ __attribute__((target("ssse3"))) inline void storeNext(std::uint16_t* next, std:
     _mm_store_si128(reinterpret_cast<__m128i*>(next), _mm_add_epi16(_mm_unpacklo_epi8(lengths, zero), first));
     _mm_store_si128(reinterpret_cast<__m128i*>(next + 8), _mm_add_epi16(_mm_unpackhi_epi8(lengths, zero), second));
 }
+
+// Fills the window from n bytes of the stream. The counts are found for the
+// first n - 17 bytes at least; the rest are left 0. The block loop starts no
+// code there: its last code of a block begins kMaxRead bytes or more before
+// the window's end.
+static_assert(kMaxRead >= 18);
+
 __attribute__((target("ssse3"))) void fillWindow(const std::uint8_t* bytes, std::size_t n, CodeWindow& w) {
     const auto bytes16 = [](int v) { return _mm_set1_epi8(static_cast<char>(v)); };
     const auto select = [](__m128i mask, __m128i yes, __m128i no) {
