@@ -31,14 +31,12 @@ bool headless() {
     return driver != nullptr && SDL_strcasecmp(driver, "dummy") == 0;
 }
 
-// SDL shows a box from a child it forks: a box left up when the program is
-// killed goes with it.
-void prepareBoxChild() { endForkedChildrenWithProgram(); }
-
 // The system's message box with an OK button and the given caption.
 void showSystemMessage(std::string_view caption, std::string_view text) {
     if (headless()) return;
-    prepareBoxChild();
+    // SDL shows the box from a child it forks: a box left up when the
+    // program is killed goes with it.
+    endForkedChildrenWithProgram();
     const std::string title = toUtf8OrRaw(caption);
     const std::string body = toUtf8OrRaw(text);
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), body.c_str(), nullptr);
@@ -48,7 +46,9 @@ void showSystemMessage(std::string_view caption, std::string_view text) {
 // The system's question box with OK and Cancel.
 Answer askSystemOkCancel(std::string_view caption, std::string_view text) {
     if (headless()) return Answer::Cancel;
-    prepareBoxChild();
+    // SDL shows the box from a child it forks: a box left up when the
+    // program is killed goes with it.
+    endForkedChildrenWithProgram();
     const std::string title = toUtf8OrRaw(caption);
     const std::string body = toUtf8OrRaw(text);
     const SDL_MessageBoxButtonData buttons[] = {
@@ -67,16 +67,9 @@ Answer askSystemOkCancel(std::string_view caption, std::string_view text) {
     return shown && pressed == 1 ? Answer::Ok : Answer::Cancel;
 }
 
-class SdlDialogs : public Dialogs {
-public:
-    void showMessage(std::string_view text) override { showSystemMessage("", text); }
-    Answer askOkCancel(std::string_view title, std::string_view text) override {
-        return askSystemOkCancel(title, text);
-    }
-};
-
-SdlDialogs& sdlDialogs() {
-    static SdlDialogs sink;
+// Without a sink of the program's own, boxes show with no caption.
+Dialogs& systemDialogs() {
+    static ProgramDialogs sink("");
     return sink;
 }
 
@@ -84,7 +77,7 @@ Dialogs* currentSink = nullptr;
 
 }  // namespace
 
-Dialogs& dialogs() { return currentSink ? *currentSink : sdlDialogs(); }
+Dialogs& dialogs() { return currentSink ? *currentSink : systemDialogs(); }
 
 ScopedDialogs::ScopedDialogs(Dialogs& sink) : previous_(currentSink) { currentSink = &sink; }
 

@@ -99,15 +99,14 @@ void TScnPlay::CmdOverlay(const std::uint8_t* rec) {
 
 // A full table keeps what it holds: the overlay is still shown, only a load
 // does not bring it back.
-bool TScnPlay::addOverlayRecord(std::string_view set, std::string_view item, int kind) {
-    if (PlayState.OverlayCount < 0 || PlayState.OverlayCount >= TScnPlayState::kOverlays) return false;
+void TScnPlay::addOverlayRecord(std::string_view set, std::string_view item, int kind) {
+    if (PlayState.OverlayCount < 0 || PlayState.OverlayCount >= TScnPlayState::kOverlays) return;
     TScnOverlayRec& r = PlayState.Overlays[static_cast<std::size_t>(PlayState.OverlayCount)];
     r = TScnOverlayRec {};
     SetFieldText(r.SetName, set);
     SetFieldText(r.ItemName, item);
     r.OverlayKind = static_cast<std::int16_t>(kind);
     ++PlayState.OverlayCount;
-    return true;
 }
 
 void TScnPlay::OverlayObject(const std::uint8_t* rec) {

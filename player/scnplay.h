@@ -768,6 +768,12 @@ private:
     void appendLinkWord(std::unique_ptr<LINKWORDS> word);
     // singleBytes: also draw single-byte characters (stored text lines).
     void drawTextNow(tagTXTLAYOUT* layout, std::string_view text, bool singleBytes = false);
+    // Where a drawn text ended: the cursor before the next row.
+    struct TextEnd {
+        int X = 0;
+        int Y = 0;
+    };
+    TextEnd drawStoredLinesNow(const TScnWindowRec& window, tagTXTLAYOUT* layout, int lines, bool frameSpeakers);
     std::string_view storedPayload(const TScnWindowRec& window, int at) const;
     void endPageWait(tagTXTLAYOUT* layout);
 
@@ -786,8 +792,8 @@ private:
     // The NUL-terminated string at at (the bytes to the payload's end when no
     // NUL follows); at moves past it.
     static std::string payloadString(std::span<const std::uint8_t> payload, std::size_t& at);
-    // Appends an overlay record; false when the table is full.
-    bool addOverlayRecord(std::string_view set, std::string_view item, int kind);
+    // Appends an overlay record; a full table takes none.
+    void addOverlayRecord(std::string_view set, std::string_view item, int kind);
     // A running overlay animation of sequence seq on bal, named fullName,
     // appended to Animations; it draws its first frame at the next step.
     SOANM* startOverlayAnimation(TBal& bal, std::string_view fullName, int seq);

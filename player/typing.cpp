@@ -425,7 +425,7 @@ void TScnPlay::DrawTextNow(tagTXTLAYOUT* layout, const char* text) {
 void TScnPlay::endStoredLine(tagTXTLAYOUT* l) {
     State = psRun;
     ++l->Line;
-    if (l->Line >= l->Rows || PeekNextKind() == 'L') {
+    if (l->Line >= l->Rows || PeekNextKind() == kindByte(TRecordKind::Window)) {
         fire(OnWait, this);
         State = psClickWait;
     }
@@ -508,6 +508,29 @@ void TScnPlay::RestoreTextLine(TScnWindowRec* window, const std::uint8_t* rec) {
     DrawStoredLine(l);
 }
 
+// Draws a window's first lines stored records at once, a row each, speaker
+// lines in the speaker colour (framed when asked). The cursor goes on to the
+// next row; the result is where the last line ended.
+TScnPlay::TextEnd TScnPlay::drawStoredLinesNow(const TScnWindowRec& w, tagTXTLAYOUT* l, int lines, bool frameSpeakers) {
+    int at = 0;
+    TextEnd end {l->CursorX, l->CursorY};
+    for (int j = 0; j < lines; ++j) {
+        const std::string_view payload = storedPayload(w, at);
+        if (payload.data() == nullptr) break;
+        const bool speaker = w.TextStore[static_cast<std::size_t>(at) + 1] == kindByte(TRecordKind::Speaker);
+        at += w.TextStore[static_cast<std::size_t>(at)];
+        std::string text(payload.substr(0, std::min(payload.find('\0'), payload.size())));
+        if (speaker && frameSpeakers) text = framedSpeaker(text);
+        Box->BeginText(l, j, text.c_str());
+        l->ColorIndex = colourIndex(speaker ? TTextColour::Speaker : TTextColour::Text);
+        drawTextNow(l, text, !speaker);
+        l->Text = nullptr;  // the copy goes away
+        end = {l->CursorX, l->CursorY};
+        Box->NewLine(l);
+    }
+    return end;
+}
+
 void TScnPlay::RedrawWindows() {
     if (Box == nullptr) return;
     const TScnState savedState = State;
@@ -524,20 +547,7 @@ void TScnPlay::RedrawWindows() {
             Box->AnimSaveSurface = MsgSurface;
             l->Line = 0;
             l->Column = 0;
-            int at = 0;
-            for (int j = 0; j < lines; ++j) {
-                const std::string_view payload = storedPayload(w, at);
-                if (payload.data() == nullptr) break;
-                const bool speaker = w.TextStore[static_cast<std::size_t>(at) + 1] == '%';
-                at += w.TextStore[static_cast<std::size_t>(at)];
-                std::string text(payload.substr(0, std::min(payload.find('\0'), payload.size())));
-                if (speaker) text = framedSpeaker(text);
-                Box->BeginText(l, j, text.c_str());
-                l->ColorIndex = colourIndex(speaker ? TTextColour::Speaker : TTextColour::Text);
-                drawTextNow(l, text, !speaker);
-                l->Text = nullptr;  // the copy goes away
-                Box->NewLine(l);
-            }
+            drawStoredLinesNow(w, l, lines, true);
             continue;
         }
         Box->TextColorIndex = colourIndex(TTextColour::Text);

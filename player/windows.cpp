@@ -391,26 +391,10 @@ void TScnPlay::RebuildWindowsAfterLoad() {
         l->Column = 0;
         l->DBCount = 0;
         TextColour = colourIndex(TTextColour::Text);
-        int at = 0;
-        int endX = l->CursorX;
-        int endY = l->CursorY;
-        for (int j = 0; j < lines; ++j) {
-            const std::string_view payload = storedPayload(w, at);
-            if (payload.data() == nullptr) break;
-            const bool speaker = w.TextStore[static_cast<std::size_t>(at) + 1] == kindByte(TRecordKind::Speaker);
-            at += w.TextStore[static_cast<std::size_t>(at)];
-            const std::string text(payload.substr(0, std::min(payload.find('\0'), payload.size())));
-            Box->BeginText(l, j, text.c_str());
-            l->ColorIndex = colourIndex(speaker ? TTextColour::Speaker : TTextColour::Text);
-            drawTextNow(l, text, !speaker);
-            l->Text = nullptr;  // the copy goes away
-            endX = l->CursorX;
-            endY = l->CursorY;
-            Box->NewLine(l);
-        }
+        const TextEnd end = drawStoredLinesNow(w, l, lines, false);
         if (lines > 0) {
-            l->CursorX = endX;
-            l->CursorY = endY;
+            l->CursorX = end.X;
+            l->CursorY = end.Y;
         }
     }
     if (PlayState.WindowCount <= 0) {

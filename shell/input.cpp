@@ -5,13 +5,10 @@
 // screen, then to the player while nothing covers it.
 #include "graphics/dibbox.h"
 #include "graphics/tmenuman.h"
-#include "platform/clock.h"
 #include "shell/mainform.h"
 #include "shell/savepanel.h"
 
 namespace {
-
-constexpr std::uint32_t kModeSwitchPauseMs = 1000;
 
 TMouseButton playerButton(plat::MouseButton button) {
     switch (button) {
@@ -26,14 +23,7 @@ TMouseButton playerButton(plat::MouseButton button) {
 void TMainForm::FormKeyDown(int& key, TShiftState shift) {
     // Alt+Enter switches the display mode and does nothing else.
     if (key == plat::vk::Return && shift.Alt) {
-        if (!Box->MoviePlaying) {
-            if (FullScreen) {
-                LeaveFullScreen();
-            } else {
-                EnterFullScreen();
-            }
-            Clock->sleepMs(kModeSwitchPauseMs);
-        }
+        if (!Box->MoviePlaying) ScreenChangeItemClick();
         return;
     }
     if (SavePanel && SavePanel->KeyDown(key, shift)) {
