@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "bench/cpu_time.h"
 #include "graphics/dibbox.h"
 #include "graphics/screenrows.h"
 #include "platform/clock.h"
@@ -37,6 +38,8 @@
 #include "tools/soundrecorder.h"
 
 namespace {
+
+using benchtimes::processCpuSeconds;
 
 constexpr double kRoadLimitMs = 120000;
 // The title menu's start button of the sample game (its centre).
@@ -57,13 +60,6 @@ public:
 private:
     plat::SystemClock system_;
 };
-
-// Processor seconds of the whole process, every thread included.
-double processSeconds() {
-    timespec t {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 // A hidden window of the game's size; null when no video driver opens one.
 std::unique_ptr<plat::Window> openWindow() {
@@ -192,7 +188,7 @@ void BM_MainRoadInSkipMode(benchmark::State& state) {
         clock.sleptMs = 0;
         clock.sleeps = 0;
         state.ResumeTiming();
-        const double cpuBegin = processSeconds();
+        const double cpuBegin = processCpuSeconds();
         const auto begin = std::chrono::steady_clock::now();
         const auto elapsedMs = [&] {
             return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
@@ -211,7 +207,7 @@ void BM_MainRoadInSkipMode(benchmark::State& state) {
             }
         }
         const double wallMs = elapsedMs();
-        state.counters["cpu_cores"] = (processSeconds() - cpuBegin) * 1000.0 / wallMs;
+        state.counters["cpu_cores"] = (processCpuSeconds() - cpuBegin) * 1000.0 / wallMs;
         state.counters["wall_ms"] = wallMs;
         state.counters["frames"] = frames;
         state.counters["choices"] = choices;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/cpu_time.h"
 #include "graphics/dibbox.h"
 #include "platform/clock.h"
 #include "platform/movie.h"
@@ -17,16 +18,12 @@
 
 namespace {
 
+using benchtimes::processCpuSeconds;
+
 constexpr int kSeconds = 4;
 constexpr int kFps = 25;
 // Clock steps after which a movie that has not ended is an error.
 constexpr int kMaxSteps = 100 * kSeconds * kFps;
-
-double processCpuSeconds() {
-    timespec t {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 // Fixture movies, written once per source size.
 const std::string& fixture(int width, int height) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/cpu_time.h"
 #include "platform/audio.h"
 #include "sound/soundsystem.h"
 #include "sound/source.h"
@@ -18,11 +19,7 @@
 
 namespace {
 
-double processCpuSeconds() {
-    timespec ts{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
+using benchtimes::processCpuSeconds;
 
 // Fixture files in a scratch directory, made once.
 struct Fixtures {

@@ -7,10 +7,10 @@
 
 #include <algorithm>
 
+#include "platform/xerrors.h"
+
 namespace plat {
 namespace {
-
-int ignoreXError(Display*, XErrorEvent*) { return 0; }
 
 // The window named by a window-valued property of w; 0 when there is none.
 ::Window windowProperty(Display* d, ::Window w, Atom property) {
@@ -58,13 +58,9 @@ bool fullScreenByWindowManager(Display* d) {
 // leaves a stale check window, whose errors are ignored.
 bool windowManagerRunning(Display* d) {
     const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-    XSync(d, False);
-    const XErrorHandler previous = XSetErrorHandler(ignoreXError);
+    const ErrorsIgnored ignored(d);
     const ::Window wm = windowProperty(d, DefaultRootWindow(d), check);
-    const bool running = wm != 0 && windowProperty(d, wm, check) == wm;
-    XSync(d, False);
-    XSetErrorHandler(previous);
-    return running;
+    return wm != 0 && windowProperty(d, wm, check) == wm;
 }
 
 bool windowManagerAllowsFullScreen(SDL_Window* window) {

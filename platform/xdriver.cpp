@@ -10,31 +10,9 @@
 #include <vector>
 
 #include "platform/windowmanager.h"
+#include "platform/xerrors.h"
 
 namespace plat {
-
-namespace {
-
-int ignoreError(Display*, XErrorEvent*) { return 0; }
-
-// While it lives, errors of the connection are ignored: a window listed a
-// moment ago may have gone (a closed box) before it is read.
-class ErrorsIgnored {
-public:
-    explicit ErrorsIgnored(Display* d) : display_(d), previous_(XSetErrorHandler(ignoreError)) {}
-    ~ErrorsIgnored() {
-        XSync(display_, False);
-        XSetErrorHandler(previous_);
-    }
-    ErrorsIgnored(const ErrorsIgnored&) = delete;
-    ErrorsIgnored& operator=(const ErrorsIgnored&) = delete;
-
-private:
-    Display* display_;
-    XErrorHandler previous_;
-};
-
-}  // namespace
 
 struct XDriver::Impl {
     Display* display = nullptr;
