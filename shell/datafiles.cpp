@@ -24,11 +24,12 @@ const char kMusicFile[] = "TovanTrial.WSM";
 namespace {
 constexpr std::uint32_t kDiscRetryMs = 500;
 
-// An installed archive whose index cannot be read is as good as missing:
-// not one entry could be found in it.
-bool archiveReadable(const char* path) {
-    TArcLoad archive;
-    return archive.Open(path);
+// The installed archive at path; null when its index cannot be read, which is
+// as good as missing: not one entry could be found in it.
+std::unique_ptr<TArcLoad> openReadable(const char* path) {
+    auto archive = std::make_unique<TArcLoad>();
+    if (!archive->Open(path)) return nullptr;
+    return archive;
 }
 }  // namespace
 
@@ -43,7 +44,9 @@ bool TMainForm::requestDisc(const char* name, const char* text, std::string& dri
 }
 
 bool TMainForm::LocateDataFiles() {
-    if (!archiveReadable(kScenarioArchive) || !archiveReadable(kMainArchive)) {
+    FoundScenarioArchive = openReadable(kScenarioArchive);
+    FoundMainArchive = FoundScenarioArchive ? openReadable(kMainArchive) : nullptr;
+    if (!FoundScenarioArchive || !FoundMainArchive) {
         plat::dialogs().showMessage(kMissingFiles);
         return false;
     }

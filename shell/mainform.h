@@ -255,6 +255,10 @@ public:
     std::unique_ptr<TDIBUnit> SysMenuCanvas;
     TDIBUnit* Store = nullptr;          // kept in the engine's surface list
     TArcLoad* MainArchive = nullptr;    // the player owns it
+    // The required archives as LocateDataFiles opened them, until start-up
+    // hands them to the player.
+    std::unique_ptr<TArcLoad> FoundScenarioArchive;
+    std::unique_ptr<TArcLoad> FoundMainArchive;
     std::string BaseDir;                // the data directory, ending in '/'
     std::string BmxPath;
     std::string VpkPath;

@@ -115,19 +115,15 @@ void TMainForm::FormCreate() {
     Player->SetSkipRead(System.SkipAll != 0);
     Player->ReadOnlySkip = true;
 
-    // The archives go to the player, which owns them. They exist: the data
-    // files were located above.
-    auto scenario = std::make_unique<TArcLoad>();
-    scenario->Open(data_files::kScenarioArchive);
-    Player->ScnArchive = std::move(scenario);
+    // The archives go to the player, which owns them; the required two were
+    // opened when the data files were located above.
+    Player->ScnArchive = std::move(FoundScenarioArchive);
     Player->LoadFlagTables();
     auto images = std::make_unique<TArcLoad>();
     images->Open(BmxPath);
     Player->ImageArchive = std::move(images);
-    auto data = std::make_unique<TArcLoad>();
-    data->Open(data_files::kMainArchive);
-    MainArchive = data.get();
-    Player->DataArchive = std::move(data);
+    MainArchive = FoundMainArchive.get();
+    Player->DataArchive = std::move(FoundMainArchive);
 
     Player->SetVoiceArchive(VpkPath.c_str());
     Player->LoadHistoryScrollBar("Data\\VscrBar.mbf");
