@@ -333,31 +333,46 @@ __attribute__((target("ssse3"))) void singleCodes(const WideRun& run, Decode& s,
 }
 
 constexpr std::size_t kLengthWindow = 4096;
+// Bytes past a window's end that the scans read or write, rounded up to whole
+// 64-byte moves.
+constexpr std::size_t kWindowSpare = 128;
 
 // What the block loop needs of the code that would begin at each byte of a
-// window of the stream, found 16 bytes at a time.
+// window of the stream. The loop runs its codes in pairs: the step from one
+// pair to the next waits on one load and one add.
 struct CodeWindow {
-    // Where the next code begins, from the window's start: one load, no add,
-    // on the chain from one code to the next.
-    alignas(16) std::array<std::uint16_t, kLengthWindow> next;
-    alignas(16) std::array<std::uint8_t, kLengthWindow> counts;   // the bytes it moves
+    alignas(64) std::array<std::uint8_t, kLengthWindow + kWindowSpare> lengths;  // codeLength
+    alignas(64) std::array<std::uint8_t, kLengthWindow + kWindowSpare> counts;   // the bytes it moves
+    // Bytes from the code to the one after the next.
+    alignas(64) std::array<std::uint8_t, kLengthWindow + kWindowSpare> pairLengths;
 };
 
-// Stores where the codes at the 16 bytes from i on end, given their lengths.
-__attribute__((target("ssse3"))) inline void storeNext(std::uint16_t* next, std::size_t i, __m128i lengths) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i first = _mm_add_epi16(_mm_set1_epi16(static_cast<short>(i)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
-    const __m128i second = _mm_add_epi16(first, _mm_set1_epi16(8));
-    _mm_store_si128(reinterpret_cast<__m128i*>(next), _mm_add_epi16(_mm_unpacklo_epi8(lengths, zero), first));
-    _mm_store_si128(reinterpret_cast<__m128i*>(next + 8), _mm_add_epi16(_mm_unpackhi_epi8(lengths, zero), second));
+// The count of the code at code, of which available bytes are in the stream;
+// 0 when its count byte is not among them.
+inline std::uint8_t codeCount(const std::uint8_t* code, std::size_t available) {
+    const unsigned c = code[0];
+    if ((c & 0xE0) == 0xE0) return static_cast<std::uint8_t>((c & 0x1F) + 1);
+    if ((c & 0xE0) == 0xC0) return available > 2 ? code[2] : 0;
+    const unsigned allOnes = (c & 0xC0) == 0 ? 7 : 3;
+    if ((c & allOnes) != allOnes) return static_cast<std::uint8_t>((c & allOnes) + 2);
+    return available > 1 ? code[1] : 0;
 }
 
-// Fills the window from n bytes of the stream. The counts are found for the
-// first n - 17 bytes at least; the rest are left 0. The block loop starts no
-// code there: its last code of a block begins kMaxRead bytes or more before
-// the window's end.
-static_assert(kMaxRead >= 18);
+// Lengths and counts of the bytes from `from` on, one at a time, and zero
+// lengths in the spare bytes after n, which the pair scan reads.
+void scanRest(const std::uint8_t* bytes, std::size_t from, std::size_t n, CodeWindow& w) {
+    for (std::size_t i = from; i < n; ++i) {
+        w.lengths[i] = static_cast<std::uint8_t>(codeLength(bytes[i]));
+        w.counts[i] = codeCount(bytes + i, n - i);
+    }
+    std::fill_n(w.lengths.begin() + static_cast<std::ptrdiff_t>(n), kWindowSpare, std::uint8_t {0});
+}
 
+// Fills the window from n bytes of the stream: every byte's length and count
+// (0 where the count byte lies past n), and every byte's pair length (valid
+// where the code after it begins before n). Codes found 16 bytes at a time:
+// a lane's kind by comparisons, its pair length by a table lookup of the
+// length lengths[lane] bytes further in the 64 lengths from the lane's block.
 __attribute__((target("ssse3"))) void fillWindow(const std::uint8_t* bytes, std::size_t n, CodeWindow& w) {
     const auto bytes16 = [](int v) { return _mm_set1_epi8(static_cast<char>(v)); };
     const auto select = [](__m128i mask, __m128i yes, __m128i no) {
@@ -376,26 +391,92 @@ __attribute__((target("ssse3"))) void fillWindow(const std::uint8_t* bytes, std:
         const __m128i literalCount = _mm_add_epi8(_mm_and_si128(c, bytes16(0x1F)), bytes16(1));
         const __m128i copyLength = _mm_sub_epi8(bytes16(1), countByte);
         const __m128i longerLength = select(literal, _mm_add_epi8(literalCount, bytes16(1)), bytes16(3));
-        storeNext(w.next.data() + i, i, select(literalOrFar, longerLength, copyLength));
+        store16(w.lengths.data() + i, select(literalOrFar, longerLength, copyLength));
         const __m128i copyCount = select(countByte, load16(bytes + i + 1), _mm_add_epi8(shortCount, bytes16(2)));
         const __m128i longerCount = select(literal, literalCount, load16(bytes + i + 2));
         store16(w.counts.data() + i, select(literalOrFar, longerCount, copyCount));
     }
-    for (; i < n; ++i) {
-        w.next[i] = static_cast<std::uint16_t>(i + codeLength(bytes[i]));
-        w.counts[i] = 0;
+    scanRest(bytes, i, n, w);
+    const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    for (i = 0; i < n; i += 16) {
+        const std::uint8_t* lengths = w.lengths.data() + i;
+        const __m128i first = load16(lengths);
+        const __m128i at = _mm_add_epi8(lanes, first);  // at most 15 + 33
+        __m128i second = _mm_setzero_si128();
+        for (int part = 0; part < 4; ++part) {
+            // An index with its top bit set, as every lane outside this
+            // part's 16 bytes gets, looks up 0.
+            const __m128i index = _mm_adds_epu8(_mm_sub_epi8(at, bytes16(16 * part)), bytes16(0x70));
+            second = _mm_or_si128(second, _mm_shuffle_epi8(load16(lengths + 16 * part), index));
+        }
+        store16(w.pairLengths.data() + i, _mm_add_epi8(first, second));
     }
 }
 
+// The same, 64 bytes at a time.
+#define AVX512_FN __attribute__((target("avx512f,avx512bw")))
+
+AVX512_FN inline __m512i load64(const std::uint8_t* p) { return _mm512_loadu_si512(p); }
+AVX512_FN inline __m512i bytes64(int v) { return _mm512_set1_epi8(static_cast<char>(v)); }
+
+// A mask of the first `left` of 64 lanes.
+inline __mmask64 firstLanes(std::size_t left) { return left >= 64 ? ~__mmask64 {0} : (__mmask64 {1} << left) - 1; }
+
+// Lengths and counts of the 64 bytes from code, of which left are in the
+// stream; the bytes past it read as 0, which gives a count of 0 where the
+// count byte lies past the stream's end.
+AVX512_FN inline void scanCodes64(const std::uint8_t* code, std::size_t left, std::uint8_t* lengths,
+                                  std::uint8_t* counts) {
+    const __m512i c = _mm512_maskz_loadu_epi8(firstLanes(left), code);
+    const __m512i next = _mm512_maskz_loadu_epi8(firstLanes(left - 1), code + 1);
+    const __m512i afterNext = _mm512_maskz_loadu_epi8(left >= 2 ? firstLanes(left - 2) : 0, code + 2);
+    const __mmask64 literal = _mm512_cmpge_epu8_mask(c, bytes64(0xE0));
+    const __mmask64 literalOrFar = _mm512_cmpge_epu8_mask(c, bytes64(0xC0));
+    const __mmask64 near = _mm512_cmple_epu8_mask(c, bytes64(0x3F));
+    const __m512i field = _mm512_mask_blend_epi8(near, bytes64(3), bytes64(7));
+    const __m512i shortCount = _mm512_and_si512(c, field);
+    const __mmask64 countByte = _mm512_cmpeq_epi8_mask(shortCount, field);
+    const __m512i literalCount = _mm512_add_epi8(_mm512_and_si512(c, bytes64(0x1F)), bytes64(1));
+    const __m512i copyLength = _mm512_mask_blend_epi8(countByte, bytes64(1), bytes64(2));
+    const __m512i longerLength = _mm512_mask_blend_epi8(literal, bytes64(3), _mm512_add_epi8(literalCount, bytes64(1)));
+    _mm512_store_si512(lengths, _mm512_mask_blend_epi8(literalOrFar, copyLength, longerLength));
+    const __m512i copyCount = _mm512_mask_blend_epi8(countByte, _mm512_add_epi8(shortCount, bytes64(2)), next);
+    const __m512i longerCount = _mm512_mask_blend_epi8(literal, afterNext, literalCount);
+    _mm512_store_si512(counts, _mm512_mask_blend_epi8(literalOrFar, copyCount, longerCount));
+}
+
+AVX512_FN void fillWindowAvx512(const std::uint8_t* bytes, std::size_t n, CodeWindow& w) {
+    for (std::size_t i = 0; i < n; i += 64) scanCodes64(bytes + i, n - i, w.lengths.data() + i, w.counts.data() + i);
+    std::fill_n(w.lengths.begin() + static_cast<std::ptrdiff_t>(n), kWindowSpare, std::uint8_t {0});
+    // The byte shuffle looks up within each 16-byte lane, as the 16-byte scan does.
+    const __m512i lanes = _mm512_set4_epi32(0x0F0E0D0C, 0x0B0A0908, 0x07060504, 0x03020100);
+    for (std::size_t i = 0; i < n; i += 64) {
+        const std::uint8_t* lengths = w.lengths.data() + i;
+        const __m512i first = load64(lengths);
+        const __m512i at = _mm512_add_epi8(lanes, first);
+        __m512i second = _mm512_setzero_si512();
+        for (int part = 0; part < 4; ++part) {
+            const __m512i index = _mm512_adds_epu8(_mm512_sub_epi8(at, bytes64(16 * part)), bytes64(0x70));
+            second = _mm512_or_si512(second, _mm512_shuffle_epi8(load64(lengths + 16 * part), index));
+        }
+        _mm512_store_si512(w.pairLengths.data() + i, _mm512_add_epi8(first, second));
+    }
+    _mm256_zeroupper();
+}
+
+using WindowFill = void (*)(const std::uint8_t*, std::size_t, CodeWindow&);
+
 // Codes in blocks of kBlockCodes, once every source lies inside the output,
 // each block checked once: its codes' reads stay inside src, its writes inside
-// the saved chunks, and none of its codes can complete the output. The next
-// code's place waits on one load: for each byte of the stream, where the code
-// after one beginning there would begin is found ahead, a window at a time.
+// the saved chunks, and none of its codes can complete the output. A block's
+// codes begin kMaxRead bytes or more before the window's end, and so does the
+// code after each pair's first, so their lengths, counts and pair lengths are
+// the window's.
 constexpr std::size_t kBlockCodes = 8;
+static_assert(kBlockCodes % 2 == 0);
 
 __attribute__((target("ssse3"))) void codeBlocks(const WideRun& run, Decode& s, SavedAhead& saved,
-                                                 const FinalBytes& onFinal) {
+                                                 const FinalBytes& onFinal, WindowFill fill) {
     constexpr std::size_t kBlockCount = kBlockCodes * 255;
     constexpr std::size_t kBlockRead = kBlockCodes * kMaxRead;
     constexpr std::size_t kBlockWrite = (kBlockCodes - 1) * 255 + kMaxWrite;
@@ -415,14 +496,19 @@ __attribute__((target("ssse3"))) void codeBlocks(const WideRun& run, Decode& s, 
             windowStart += at;
             at = 0;
             windowEnd = std::min(s.src.size(), windowStart + kLengthWindow);
-            fillWindow(src + windowStart, windowEnd - windowStart, codes);
+            fill(src + windowStart, windowEnd - windowStart, codes);
         }
         const std::uint8_t* window = src + windowStart;
-        for (std::size_t k = 0; k < kBlockCodes; ++k) {
-            const std::size_t count = codes.counts[at];
-            wideCode(run.table.info[window[at]], window + at, count, dst + pos);
-            pos += count;
-            at = codes.next[at];
+        for (std::size_t k = 0; k < kBlockCodes; k += 2) {
+            const std::size_t first = at;
+            const std::size_t second = first + codes.lengths[first];
+            at = first + codes.pairLengths[first];
+            const std::size_t firstCount = codes.counts[first];
+            wideCode(run.table.info[window[first]], window + first, firstCount, dst + pos);
+            pos += firstCount;
+            const std::size_t secondCount = codes.counts[second];
+            wideCode(run.table.info[window[second]], window + second, secondCount, dst + pos);
+            pos += secondCount;
         }
     }
     s.pos = pos;
@@ -433,24 +519,36 @@ __attribute__((target("ssse3"))) void codeBlocks(const WideRun& run, Decode& s, 
 // source lies inside the output, and the saved chunks reach its writes; stops
 // before the first code where any of that fails, for the bytewise loop.
 // Needs rows of at least 8 bytes, so that no source lies at or after the output.
-void decodeWide(Decode& s, SavedAhead& saved, const FinalBytes& onFinal) {
+void decodeWide(Decode& s, SavedAhead& saved, const FinalBytes& onFinal, WindowFill fill) {
     if (s.src.size() < kMaxRead) return;
     const std::size_t posEnd = static_cast<std::size_t>(std::min<std::int64_t>(s.total, s.dst.size()));
     const WideRun run {codeTable(s.width), s.src.size() - kMaxRead, posEnd,
                        std::max<std::size_t>(32, 2 * static_cast<std::size_t>(s.width) + 8)};
     singleCodes(run, s, saved, std::min(run.posEnd, run.maxBack), onFinal);
-    codeBlocks(run, s, saved, onFinal);
+    codeBlocks(run, s, saved, onFinal, fill);
     singleCodes(run, s, saved, run.posEnd, onFinal);
 }
 
 #endif
 
-bool wideAvailable() {
+bool available(Decoder decoder) {
 #if ENGINE_X86_SIMD
-    return plat::cpuFeatures().ssse3;
-#else
+    const plat::CpuFeatures& cpu = plat::cpuFeatures();
+    switch (decoder) {
+    case Decoder::Bytewise: return true;
+    case Decoder::Wide: return cpu.ssse3;
+    case Decoder::WideAvx512: return cpu.ssse3 && cpu.avx512bw;
+    }
     return false;
+#else
+    return decoder == Decoder::Bytewise;
 #endif
+}
+
+Decoder bestDecoder() {
+    for (const Decoder d : {Decoder::WideAvx512, Decoder::Wide})
+        if (available(d)) return d;
+    return Decoder::Bytewise;
 }
 
 // The two first bytes are stored as they are, whatever the size.
@@ -465,13 +563,15 @@ void zeroFrom(std::span<std::uint8_t> dst, std::size_t from) {
 }  // namespace
 
 std::vector<Decoder> availableDecoders() {
-    std::vector<Decoder> decoders {Decoder::Bytewise};
-    if (wideAvailable()) decoders.push_back(Decoder::Wide);
+    std::vector<Decoder> decoders;
+    for (const Decoder d : {Decoder::Bytewise, Decoder::Wide, Decoder::WideAvx512})
+        if (available(d)) decoders.push_back(d);
     return decoders;
 }
 
 int decode(Decoder decoder, std::span<const std::uint8_t> src, std::span<std::uint8_t> dst, const FinalBytes& onFinal,
            Rest rest) {
+    if (!available(decoder)) decoder = bestDecoder();
     const bool zeroRest = rest == Rest::Zeroed;
     const auto zeroed = [&](int result) {
         if (zeroRest) zeroFrom(dst, 0);
@@ -488,14 +588,14 @@ int decode(Decoder decoder, std::span<const std::uint8_t> src, std::span<std::ui
 
 #if ENGINE_X86_SIMD
     // Small pictures are not worth the wide decoder's set-up.
-    if (decoder == Decoder::Wide && wideAvailable() && s.width >= 8 && s.total >= static_cast<std::int64_t>(kChunk)) {
+    if (decoder != Decoder::Bytewise && s.width >= 8 && s.total >= static_cast<std::int64_t>(kChunk)) {
         // Rows of 8 bytes or more read no byte at or after the output, so
         // only the bytes the decode does not write need zeroing: the first
         // two where the stream lacks them, and those after where it stops.
         if (zeroRest) std::fill_n(dst.begin(), std::min<std::size_t>(2, dst.size()), std::uint8_t {0});
         storeFirstBytes(s);
         SavedAhead saved(s.pos, !zeroRest);
-        decodeWide(s, saved, onFinal);
+        decodeWide(s, saved, onFinal, decoder == Decoder::WideAvx512 ? fillWindowAvx512 : fillWindow);
         decodeBytewise(s);
         if (zeroRest) {
             zeroFrom(dst, s.pos);
@@ -513,7 +613,7 @@ int decode(Decoder decoder, std::span<const std::uint8_t> src, std::span<std::ui
 }
 
 int decode(std::span<const std::uint8_t> src, std::span<std::uint8_t> dst, const FinalBytes& onFinal, Rest rest) {
-    return decode(wideAvailable() ? Decoder::Wide : Decoder::Bytewise, src, dst, onFinal, rest);
+    return decode(bestDecoder(), src, dst, onFinal, rest);
 }
 
 }  // namespace tx04

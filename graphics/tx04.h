@@ -1,5 +1,5 @@
 // The TX04 decoders behind TDIBUnit::DecodeTX04: the byte-by-byte reference,
-// and a wide one (16-byte moves, chosen at run time) that gives the same bytes.
+// and wide ones (16-byte moves, chosen at run time) that give the same bytes.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +10,8 @@
 
 namespace tx04 {
 
-enum class Decoder { Bytewise, Wide };
+// WideAvx512 is Wide with the stream read ahead 64 bytes at a time.
+enum class Decoder { Bytewise, Wide, WideAvx512 };
 
 // The decoders this processor can run, Bytewise first.
 std::vector<Decoder> availableDecoders();
@@ -24,8 +25,8 @@ using FinalBytes = std::function<void(std::size_t)>;
 // zero-filled dst, so the caller need not zero dst first.
 enum class Rest { Kept, Zeroed };
 
-// Decodes as TDIBUnit::DecodeTX04 does, with the given decoder (Wide falls back
-// to Bytewise where the processor lacks it).
+// Decodes as TDIBUnit::DecodeTX04 does, with the given decoder (one the
+// processor lacks falls back to the best it has).
 int decode(Decoder decoder, std::span<const std::uint8_t> src, std::span<std::uint8_t> dst,
            const FinalBytes& onFinal = {}, Rest rest = Rest::Kept);
 

@@ -12,6 +12,7 @@ CpuFeatures detect() {
     f.sse2 = __builtin_cpu_supports("sse2");
     f.ssse3 = __builtin_cpu_supports("ssse3");
     f.avx2 = __builtin_cpu_supports("avx2");
+    f.avx512bw = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
 #endif
     return f;
 }

@@ -8,6 +8,7 @@ struct CpuFeatures {
     bool sse2 = false;
     bool ssse3 = false;
     bool avx2 = false;
+    bool avx512bw = false;  // with AVX-512F
 };
 
 // Detected once, on first use.

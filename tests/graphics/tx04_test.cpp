@@ -241,7 +241,7 @@ TEST(TX04, BytesReportedFinalStayAsTheyWere) {
         };
         ASSERT_EQ(tx04::decode(decoder, stream, out, onFinal), rowBytes * rows);
         EXPECT_TRUE(std::equal(in.begin(), in.end(), out.begin()));
-        if (decoder == tx04::Decoder::Wide) {
+        if (decoder != tx04::Decoder::Bytewise) {
             EXPECT_GT(snapshots.size(), 10u);
         }
         for (const Bytes& s : snapshots) ASSERT_TRUE(std::equal(s.begin(), s.end(), out.begin()));
