@@ -1,5 +1,7 @@
 #include "graphics/rowdelta.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 
@@ -135,6 +137,57 @@ SSSE3_FN void undoRow16(std::uint8_t* row, int width) {
     if (x < width) undoRowFrom<2>(row, x > 0 ? x : 1, width);
 }
 
+// Prefix sums in 64-byte blocks by doubling shifts across the block, a byte
+// permute each, plus the running sum of the block before. A block need not
+// begin at a pixel: the last bytes of the block before hold one sum of every
+// byte of a pixel, each bytesPerPixel bytes before a place of the same byte.
+// Whole 64-byte blocks, so that no block's load overlaps the store before it;
+// the row's last block is read and written under a mask, so no scalar tail.
+#define AVX512VBMI_FN __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+#define AVX512VBMI_LAMBDA __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline))
+
+// Byte i takes byte i - n; the bytes below n are masked off.
+constexpr std::array<std::uint8_t, 64> shiftIndex(int n) {
+    std::array<std::uint8_t, 64> index {};
+    for (int i = 0; i < 64; ++i) index[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((i - n) & 63);
+    return index;
+}
+
+template <int kBytesPerPixel>
+AVX512VBMI_FN void undoRowAvx512(std::uint8_t* row, int width) {
+    // Byte i takes the block's last byte of its own place in a pixel.
+    alignas(64) static constexpr auto kCarryIndex = [] {
+        std::array<std::uint8_t, 64> index {};
+        for (int i = 0; i < 64; ++i)
+            index[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(64 - kBytesPerPixel + i % kBytesPerPixel);
+        return index;
+    }();
+    alignas(64) static constexpr std::array<std::array<std::uint8_t, 64>, 5> kShifts = {
+        shiftIndex(kBytesPerPixel), shiftIndex(2 * kBytesPerPixel), shiftIndex(4 * kBytesPerPixel),
+        shiftIndex(8 * kBytesPerPixel), shiftIndex(16 * kBytesPerPixel)};
+    const __m512i carryIndex = _mm512_load_si512(kCarryIndex.data());
+    const __mmask64 all = ~__mmask64 {0};
+    __m512i carry = _mm512_setzero_si512();
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * kBytesPerPixel;
+    const auto sums = [&](__m512i v) AVX512VBMI_LAMBDA {
+        for (std::size_t step = 0; step < kShifts.size() && (kBytesPerPixel << step) < 64; ++step) {
+            const __mmask64 from = all << (kBytesPerPixel << step);
+            v = _mm512_add_epi8(v, _mm512_maskz_permutexvar_epi8(from, _mm512_load_si512(kShifts[step].data()), v));
+        }
+        v = _mm512_add_epi8(v, carry);
+        // The masked form: GCC 12 warns falsely on the plain one.
+        carry = _mm512_maskz_permutexvar_epi8(all, carryIndex, v);
+        return v;
+    };
+    std::size_t at = 0;
+    for (; at + 64 <= rowBytes; at += 64) _mm512_storeu_si512(row + at, sums(_mm512_loadu_si512(row + at)));
+    if (at < rowBytes) {
+        const __mmask64 mask = (__mmask64 {1} << (rowBytes - at)) - 1;
+        _mm512_mask_storeu_epi8(row + at, mask, sums(_mm512_maskz_loadu_epi8(mask, row + at)));
+    }
+    _mm256_zeroupper();
+}
+
 template <void (*kRow)(std::uint8_t*, int)>
 void undoVector(std::uint8_t* bits, int width, int firstRow, int endRow, int stride) {
     for (int y = firstRow; y < endRow; ++y) kRow(bits + static_cast<std::size_t>(y) * stride, width);
@@ -142,26 +195,47 @@ void undoVector(std::uint8_t* bits, int width, int firstRow, int endRow, int str
 
 #endif
 
-bool ssse3Available() {
+bool available(Level level) {
 #if ENGINE_X86_SIMD
-    return plat::cpuFeatures().ssse3;
-#else
+    const plat::CpuFeatures& cpu = plat::cpuFeatures();
+    switch (level) {
+    case Level::Scalar: return true;
+    case Level::SSSE3: return cpu.ssse3;
+    case Level::Avx512Vbmi: return cpu.avx512vbmi;
+    }
     return false;
+#else
+    return level == Level::Scalar;
 #endif
+}
+
+Level bestLevel() {
+    for (const Level level : {Level::Avx512Vbmi, Level::SSSE3})
+        if (available(level)) return level;
+    return Level::Scalar;
 }
 
 }  // namespace
 
 std::vector<Level> availableLevels() {
-    std::vector<Level> levels {Level::Scalar};
-    if (ssse3Available()) levels.push_back(Level::SSSE3);
+    std::vector<Level> levels;
+    for (const Level level : {Level::Scalar, Level::SSSE3, Level::Avx512Vbmi})
+        if (available(level)) levels.push_back(level);
     return levels;
 }
 
 void undo(Level level, std::uint8_t* bits, int width, int firstRow, int endRow, int stride, int bytesPerPixel) {
     if (width < 2 || firstRow >= endRow) return;
 #if ENGINE_X86_SIMD
-    if (level == Level::SSSE3 && ssse3Available()) {
+    if (level == Level::Avx512Vbmi && available(level)) {
+        switch (bytesPerPixel) {
+        case 2: return undoVector<undoRowAvx512<2>>(bits, width, firstRow, endRow, stride);
+        case 3: return undoVector<undoRowAvx512<3>>(bits, width, firstRow, endRow, stride);
+        case 4: return undoVector<undoRowAvx512<4>>(bits, width, firstRow, endRow, stride);
+        default: return;
+        }
+    }
+    if (level != Level::Scalar && available(Level::SSSE3)) {
         switch (bytesPerPixel) {
         case 2: return undoVector<undoRow16>(bits, width, firstRow, endRow, stride);
         case 3: return undoVector<undoRow24>(bits, width, firstRow, endRow, stride);
@@ -179,7 +253,7 @@ void undo(Level level, std::uint8_t* bits, int width, int firstRow, int endRow, 
 }
 
 void undo(std::uint8_t* bits, int width, int firstRow, int endRow, int stride, int bytesPerPixel) {
-    undo(ssse3Available() ? Level::SSSE3 : Level::Scalar, bits, width, firstRow, endRow, stride, bytesPerPixel);
+    undo(bestLevel(), bits, width, firstRow, endRow, stride, bytesPerPixel);
 }
 
 }  // namespace rowdelta

@@ -1,6 +1,6 @@
 // The per-row byte delta of BC pictures: each byte of pixel x is stored as its
-// difference from the same byte of pixel x - 1. Undone by a scalar kernel or a
-// vector one (chosen at run time) that gives the same bytes.
+// difference from the same byte of pixel x - 1. Undone by a scalar kernel or
+// vector ones (chosen at run time) that give the same bytes.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,7 @@
 
 namespace rowdelta {
 
-enum class Level { Scalar, SSSE3 };
+enum class Level { Scalar, SSSE3, Avx512Vbmi };
 
 // The levels this processor can run, Scalar first.
 std::vector<Level> availableLevels();

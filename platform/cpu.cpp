@@ -13,6 +13,7 @@ CpuFeatures detect() {
     f.ssse3 = __builtin_cpu_supports("ssse3");
     f.avx2 = __builtin_cpu_supports("avx2");
     f.avx512bw = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    f.avx512vbmi = f.avx512bw && __builtin_cpu_supports("avx512vbmi");
 #endif
     return f;
 }

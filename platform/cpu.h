@@ -8,7 +8,8 @@ struct CpuFeatures {
     bool sse2 = false;
     bool ssse3 = false;
     bool avx2 = false;
-    bool avx512bw = false;  // with AVX-512F
+    bool avx512bw = false;    // with AVX-512F
+    bool avx512vbmi = false;  // with AVX-512F and BW
 };
 
 // Detected once, on first use.

@@ -16,7 +16,7 @@ TEST(RowDelta, EveryLevelGivesTheScalarBytes) {
     std::mt19937 rng(5);
     for (const rowdelta::Level level : rowdelta::availableLevels())
         for (int bytesPerPixel : {1, 2, 3, 4})
-            for (int width = 1; width <= 40; ++width) {
+            for (int width = 1; width <= 70; ++width) {
                 SCOPED_TRACE(testing::Message() << "level " << static_cast<int>(level) << ", " << bytesPerPixel
                                                 << " bytes, width " << width);
                 const int stride = (width * bytesPerPixel + 3) & ~3;
