@@ -293,9 +293,71 @@ inline std::size_t countOf(const CodeInfo& e, const std::uint8_t* code) {
     return e.count | (code[e.countAt] & e.countMask);
 }
 
+// The block loop keeps the last 16 bytes of the output in a register, so that
+// a code with its source 16 bytes back or less takes its bytes from there and
+// not from stores that may not have reached memory yet. A code of up to 16
+// bytes makes the new last 16 bytes from the old and its source's first bytes
+// with two shuffles, and stores them ending where its bytes end (the bytes
+// before that are stored again as they were).
+constexpr std::size_t kRegisterBack = 16;
+constexpr std::size_t kRegisterCount = 16;
+
+// The two shuffles of a source class and count: class 0 takes its bytes from
+// the 16 bytes at its source, class k from k bytes back in the register.
+struct RegisterMove {
+    std::array<std::uint8_t, 16> fromLast;
+    std::array<std::uint8_t, 16> fromSource;
+};
+
+using RegisterMoves = std::array<RegisterMove, (kRegisterBack + 1) * (kRegisterCount + 1)>;
+
+constexpr RegisterMoves makeRegisterMoves() {
+    RegisterMoves moves {};
+    for (std::size_t back = 0; back <= kRegisterBack; ++back)
+        for (std::size_t count = 0; count <= kRegisterCount; ++count) {
+            RegisterMove& m = moves[back * (kRegisterCount + 1) + count];
+            for (std::size_t i = 0; i < 16; ++i) {
+                const std::size_t kept = 16 - count;  // bytes of the old last 16 that stay
+                std::uint8_t fromLast = 0x80;
+                std::uint8_t fromSource = 0x80;
+                if (i < kept) {
+                    fromLast = static_cast<std::uint8_t>(i + count);
+                } else if (back == 0) {
+                    fromSource = static_cast<std::uint8_t>(i - kept);
+                } else {
+                    // A copy from back bytes back repeats those bytes.
+                    fromLast = static_cast<std::uint8_t>(16 - back + (i - kept) % back);
+                }
+                m.fromLast[i] = fromLast;
+                m.fromSource[i] = fromSource;
+            }
+        }
+    return moves;
+}
+
+alignas(16) constexpr RegisterMoves kRegisterMoves = makeRegisterMoves();
+
+// What the block loop needs of a code byte.
+struct RegisterCode {
+    std::uint32_t sourceBack = 0;  // the source's distance behind the output; 0 when not read from memory
+    std::uint16_t movesAt = 0;     // where its class's moves begin in kRegisterMoves, in bytes
+};
+
+std::array<RegisterCode, 256> registerCodes(const CodeTable& table) {
+    std::array<RegisterCode, 256> codes {};
+    for (std::size_t c = 0; c < 256; ++c) {
+        const std::uint32_t back = table.info[c].back;
+        const std::size_t sourceClass = back != 0 && back <= kRegisterBack ? back : 0;
+        codes[c].sourceBack = sourceClass == 0 ? back : 0;
+        codes[c].movesAt = static_cast<std::uint16_t>(sourceClass * (kRegisterCount + 1) * sizeof(RegisterMove));
+    }
+    return codes;
+}
+
 // The wide loops' limits for one stream.
 struct WideRun {
     CodeTable table;
+    std::array<RegisterCode, 256> registerCodes;
     std::size_t inEnd;    // the last code position whose reads stay inside src
     std::size_t posEnd;   // where the output is complete
     std::size_t maxBack;  // the farthest back a code reads: two rows and 8 columns, or a far copy
@@ -464,6 +526,62 @@ AVX512_FN void fillWindowAvx512(const std::uint8_t* bytes, std::size_t n, CodeWi
     _mm256_zeroupper();
 }
 
+// Moves count bytes (up to 16) of the class whose moves begin at movesAt, from
+// `from` where the class reads memory, writing at d with last the 16 bytes
+// before d; returns the 16 bytes before the move's end.
+__attribute__((target("ssse3"))) inline __m128i registerMove(std::size_t movesAt, std::size_t count,
+                                                             const std::uint8_t* from, std::uint8_t* d, __m128i last) {
+    const auto* move = reinterpret_cast<const std::uint8_t*>(kRegisterMoves.data()) + movesAt +
+                       count * sizeof(RegisterMove);
+    const __m128i kept = _mm_shuffle_epi8(last, _mm_load_si128(reinterpret_cast<const __m128i*>(move)));
+    const __m128i taken = _mm_shuffle_epi8(load16(from), _mm_load_si128(reinterpret_cast<const __m128i*>(move + 16)));
+    const __m128i next = _mm_or_si128(kept, taken);
+    store16(d + count - 16, next);
+    return next;
+}
+
+// A code of more than 16 bytes. One that reads memory moves 16 bytes a step,
+// each step reading bytes final by then (its source is more than 16 bytes
+// back), the last step ending where the code ends; one 16 bytes back or less
+// repeats from the register, 16 bytes a step. Out of line, to keep the block
+// loop's codes short.
+__attribute__((target("ssse3"), noinline)) __m128i longRegisterCode(std::size_t movesAt, const std::uint8_t* from,
+                                                                    std::size_t count, std::uint8_t* d,
+                                                                    __m128i last) {
+    if (movesAt == 0) {
+        for (std::size_t i = 0; i + 16 < count; i += 16) store16(d + i, load16(from + i));
+        const __m128i end = load16(from + count - 16);
+        store16(d + count - 16, end);
+        return end;
+    }
+    // A whole step of the repeat takes nothing from memory: one shuffle.
+    const auto* step = reinterpret_cast<const std::uint8_t*>(kRegisterMoves.data()) + movesAt + 16 * sizeof(RegisterMove);
+    const __m128i repeat = _mm_load_si128(reinterpret_cast<const __m128i*>(step));
+    for (; count > kRegisterCount; count -= 16, d += 16) {
+        last = _mm_shuffle_epi8(last, repeat);
+        store16(d, last);
+    }
+    return registerMove(movesAt, count, from, d, last);
+}
+
+// The code r found at code, which moves count bytes, writing at d with last the
+// 16 bytes before d; returns the 16 bytes before its end.
+__attribute__((target("ssse3"))) inline __m128i registerCode(const RegisterCode& r, const std::uint8_t* code,
+                                                             std::size_t count, std::uint8_t* d, __m128i last) {
+    // A literal's bytes follow its code byte; a code that takes its bytes from
+    // the register reads them too, and takes none.
+    const std::uint8_t* from = r.sourceBack == 0 ? code + 1 : d - r.sourceBack;
+    if (count > kRegisterCount) [[unlikely]] {
+        // Up to 32 bytes, as most longer codes are, in two moves.
+        if (count > 2 * kRegisterCount) return longRegisterCode(r.movesAt, from, count, d, last);
+        last = registerMove(r.movesAt, 16, from, d, last);
+        from += r.movesAt == 0 ? 16 : 0;  // a code that reads the register reads no further
+        d += 16;
+        count -= 16;
+    }
+    return registerMove(r.movesAt, count, from, d, last);
+}
+
 using WindowFill = void (*)(const std::uint8_t*, std::size_t, CodeWindow&);
 
 // Codes in blocks of kBlockCodes, once every source lies inside the output,
@@ -474,6 +592,8 @@ using WindowFill = void (*)(const std::uint8_t*, std::size_t, CodeWindow&);
 // the window's.
 constexpr std::size_t kBlockCodes = 8;
 static_assert(kBlockCodes % 2 == 0);
+
+#define SSSE3_INLINE __attribute__((target("ssse3"), always_inline))
 
 __attribute__((target("ssse3"))) void codeBlocks(const WideRun& run, Decode& s, SavedAhead& saved,
                                                  const FinalBytes& onFinal, WindowFill fill) {
@@ -490,6 +610,13 @@ __attribute__((target("ssse3"))) void codeBlocks(const WideRun& run, Decode& s, 
     std::size_t windowEnd = s.in;
     std::size_t pos = s.pos;
     std::size_t at = 0;  // the next code, from windowStart
+    __m128i last = load16(dst + pos - 16);
+    const auto runCode = [&](std::size_t offset) SSSE3_INLINE {
+        const std::uint8_t* code = src + windowStart + offset;
+        const std::size_t count = codes.counts[offset];
+        last = registerCode(run.registerCodes[*code], code, count, dst + pos, last);
+        pos += count;
+    };
     while (pos <= stop && windowStart + at <= inEnd) {
         if (!roomAhead(run, s.dst, saved, pos, kBlockWrite, onFinal)) break;
         if (windowStart + at + kBlockRead > windowEnd) {
@@ -498,17 +625,12 @@ __attribute__((target("ssse3"))) void codeBlocks(const WideRun& run, Decode& s, 
             windowEnd = std::min(s.src.size(), windowStart + kLengthWindow);
             fill(src + windowStart, windowEnd - windowStart, codes);
         }
-        const std::uint8_t* window = src + windowStart;
         for (std::size_t k = 0; k < kBlockCodes; k += 2) {
             const std::size_t first = at;
             const std::size_t second = first + codes.lengths[first];
             at = first + codes.pairLengths[first];
-            const std::size_t firstCount = codes.counts[first];
-            wideCode(run.table.info[window[first]], window + first, firstCount, dst + pos);
-            pos += firstCount;
-            const std::size_t secondCount = codes.counts[second];
-            wideCode(run.table.info[window[second]], window + second, secondCount, dst + pos);
-            pos += secondCount;
+            runCode(first);
+            runCode(second);
         }
     }
     s.pos = pos;
@@ -522,7 +644,8 @@ __attribute__((target("ssse3"))) void codeBlocks(const WideRun& run, Decode& s, 
 void decodeWide(Decode& s, SavedAhead& saved, const FinalBytes& onFinal, WindowFill fill) {
     if (s.src.size() < kMaxRead) return;
     const std::size_t posEnd = static_cast<std::size_t>(std::min<std::int64_t>(s.total, s.dst.size()));
-    const WideRun run {codeTable(s.width), s.src.size() - kMaxRead, posEnd,
+    const CodeTable table = codeTable(s.width);
+    const WideRun run {table, registerCodes(table), s.src.size() - kMaxRead, posEnd,
                        std::max<std::size_t>(32, 2 * static_cast<std::size_t>(s.width) + 8)};
     singleCodes(run, s, saved, std::min(run.posEnd, run.maxBack), onFinal);
     codeBlocks(run, s, saved, onFinal, fill);
