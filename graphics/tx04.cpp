@@ -409,58 +409,60 @@ struct CodeWindow {
     alignas(64) std::array<std::uint8_t, kLengthWindow + kWindowSpare> pairLengths;
 };
 
-// The count of the code at code, of which available bytes are in the stream;
-// 0 when its count byte is not among them.
-inline std::uint8_t codeCount(const std::uint8_t* code, std::size_t available) {
-    const unsigned c = code[0];
-    if ((c & 0xE0) == 0xE0) return static_cast<std::uint8_t>((c & 0x1F) + 1);
-    if ((c & 0xE0) == 0xC0) return available > 2 ? code[2] : 0;
-    const unsigned allOnes = (c & 0xC0) == 0 ? 7 : 3;
-    if ((c & allOnes) != allOnes) return static_cast<std::uint8_t>((c & allOnes) + 2);
-    return available > 1 ? code[1] : 0;
+// Bytes of a code window scan, W at a time, as GCC's generic vectors: the
+// scans of every width are this one code, made for each width's instructions
+// where it is inlined.
+template <std::size_t W>
+struct ScanBytes {
+    // The attribute takes on a typedef, not on a template's alias.
+    typedef std::uint8_t Type __attribute__((vector_size(W)));
+};
+
+// The lengths and counts of the W codes that would begin at the W bytes from
+// bytes on; reads W + 2 bytes. Each lane's kind by comparisons.
+template <std::size_t W>
+__attribute__((always_inline)) inline void scanCodes(const std::uint8_t* bytes, std::uint8_t* lengths,
+                                                     std::uint8_t* counts) {
+    using V = typename ScanBytes<W>::Type;
+    V c, next, afterNext;
+    std::memcpy(&c, bytes, W);
+    std::memcpy(&next, bytes + 1, W);
+    std::memcpy(&afterNext, bytes + 2, W);
+    const V zero {};
+    const auto literal = c >= 0xE0;
+    const auto literalOrFar = c >= 0xC0;
+    // The short count field, 7 or 3, is all ones when a count byte follows.
+    const V field = c <= 0x3F ? zero + 7 : zero + 3;
+    const V shortCount = c & field;
+    const auto countByte = shortCount == field;
+    const V literalCount = (c & 0x1F) + 1;
+    const V length = literalOrFar ? (literal ? literalCount + 1 : zero + 3) : (countByte ? zero + 2 : zero + 1);
+    const V count = literalOrFar ? (literal ? literalCount : afterNext) : (countByte ? next : shortCount + 2);
+    std::memcpy(lengths, &length, W);
+    std::memcpy(counts, &count, W);
 }
 
-// Lengths and counts of the bytes from `from` on, one at a time, and zero
-// lengths in the spare bytes after n, which the pair scan reads.
-void scanRest(const std::uint8_t* bytes, std::size_t from, std::size_t n, CodeWindow& w) {
-    for (std::size_t i = from; i < n; ++i) {
-        w.lengths[i] = static_cast<std::uint8_t>(codeLength(bytes[i]));
-        w.counts[i] = codeCount(bytes + i, n - i);
+// Every byte's length and count in the window from n bytes of the stream (a
+// count 0 where the count byte lies past n), and zero lengths in the spare
+// bytes after n. The last bytes are scanned from a copy with zeros after them.
+template <std::size_t W>
+__attribute__((always_inline)) inline void scanWindow(const std::uint8_t* bytes, std::size_t n, CodeWindow& w) {
+    std::size_t i = 0;
+    for (; i + W + 2 <= n; i += W) scanCodes<W>(bytes + i, w.lengths.data() + i, w.counts.data() + i);
+    for (; i < n; i += W) {
+        std::array<std::uint8_t, W + 2> last {};
+        std::memcpy(last.data(), bytes + i, std::min(n - i, last.size()));
+        scanCodes<W>(last.data(), w.lengths.data() + i, w.counts.data() + i);
     }
     std::fill_n(w.lengths.begin() + static_cast<std::ptrdiff_t>(n), kWindowSpare, std::uint8_t {0});
 }
 
-// Fills the window from n bytes of the stream: every byte's length and count
-// (0 where the count byte lies past n), and every byte's pair length (valid
-// where the code after it begins before n). Codes found 16 bytes at a time:
-// a lane's kind by comparisons, its pair length by a table lookup of the
-// length lengths[lane] bytes further in the 64 lengths from the lane's block.
-__attribute__((target("ssse3"))) void fillWindow(const std::uint8_t* bytes, std::size_t n, CodeWindow& w) {
-    const auto bytes16 = [](int v) { return _mm_set1_epi8(static_cast<char>(v)); };
-    const auto select = [](__m128i mask, __m128i yes, __m128i no) {
-        return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
-    };
-    std::size_t i = 0;
-    for (; i + 18 <= n; i += 16) {
-        const __m128i c = load16(bytes + i);
-        const __m128i literal = _mm_cmpeq_epi8(_mm_max_epu8(c, bytes16(0xE0)), c);
-        const __m128i literalOrFar = _mm_cmpeq_epi8(_mm_max_epu8(c, bytes16(0xC0)), c);
-        const __m128i near = _mm_cmpeq_epi8(_mm_min_epu8(c, bytes16(0x3F)), c);
-        // The short count field, 7 or 3, is all ones when a count byte follows.
-        const __m128i field = _mm_or_si128(bytes16(3), _mm_and_si128(near, bytes16(4)));
-        const __m128i shortCount = _mm_and_si128(c, field);
-        const __m128i countByte = _mm_cmpeq_epi8(shortCount, field);
-        const __m128i literalCount = _mm_add_epi8(_mm_and_si128(c, bytes16(0x1F)), bytes16(1));
-        const __m128i copyLength = _mm_sub_epi8(bytes16(1), countByte);
-        const __m128i longerLength = select(literal, _mm_add_epi8(literalCount, bytes16(1)), bytes16(3));
-        store16(w.lengths.data() + i, select(literalOrFar, longerLength, copyLength));
-        const __m128i copyCount = select(countByte, load16(bytes + i + 1), _mm_add_epi8(shortCount, bytes16(2)));
-        const __m128i longerCount = select(literal, literalCount, load16(bytes + i + 2));
-        store16(w.counts.data() + i, select(literalOrFar, longerCount, copyCount));
-    }
-    scanRest(bytes, i, n, w);
+// Every byte's pair length (valid where the code after it begins before n),
+// 16 bytes at a time: a table lookup of the length lengths[lane] bytes further
+// in the 64 lengths from the lane's block.
+__attribute__((target("ssse3"))) inline void findPairLengths(std::size_t n, CodeWindow& w) {
     const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    for (i = 0; i < n; i += 16) {
+    for (std::size_t i = 0; i < n; i += 16) {
         const std::uint8_t* lengths = w.lengths.data() + i;
         const __m128i first = load16(lengths);
         const __m128i at = _mm_add_epi8(lanes, first);  // at most 15 + 33
@@ -468,62 +470,32 @@ __attribute__((target("ssse3"))) void fillWindow(const std::uint8_t* bytes, std:
         for (int part = 0; part < 4; ++part) {
             // An index with its top bit set, as every lane outside this
             // part's 16 bytes gets, looks up 0.
-            const __m128i index = _mm_adds_epu8(_mm_sub_epi8(at, bytes16(16 * part)), bytes16(0x70));
+            const __m128i index = _mm_adds_epu8(_mm_sub_epi8(at, _mm_set1_epi8(static_cast<char>(16 * part))),
+                                                _mm_set1_epi8(0x70));
             second = _mm_or_si128(second, _mm_shuffle_epi8(load16(lengths + 16 * part), index));
         }
         store16(w.pairLengths.data() + i, _mm_add_epi8(first, second));
     }
 }
 
-// The same, 64 bytes at a time.
-#define AVX512_FN __attribute__((target("avx512f,avx512bw")))
-
-AVX512_FN inline __m512i load64(const std::uint8_t* p) { return _mm512_loadu_si512(p); }
-AVX512_FN inline __m512i bytes64(int v) { return _mm512_set1_epi8(static_cast<char>(v)); }
-
-// A mask of the first `left` of 64 lanes.
-inline __mmask64 firstLanes(std::size_t left) { return left >= 64 ? ~__mmask64 {0} : (__mmask64 {1} << left) - 1; }
-
-// Lengths and counts of the 64 bytes from code, of which left are in the
-// stream; the bytes past it read as 0, which gives a count of 0 where the
-// count byte lies past the stream's end.
-AVX512_FN inline void scanCodes64(const std::uint8_t* code, std::size_t left, std::uint8_t* lengths,
-                                  std::uint8_t* counts) {
-    const __m512i c = _mm512_maskz_loadu_epi8(firstLanes(left), code);
-    const __m512i next = _mm512_maskz_loadu_epi8(firstLanes(left - 1), code + 1);
-    const __m512i afterNext = _mm512_maskz_loadu_epi8(left >= 2 ? firstLanes(left - 2) : 0, code + 2);
-    const __mmask64 literal = _mm512_cmpge_epu8_mask(c, bytes64(0xE0));
-    const __mmask64 literalOrFar = _mm512_cmpge_epu8_mask(c, bytes64(0xC0));
-    const __mmask64 near = _mm512_cmple_epu8_mask(c, bytes64(0x3F));
-    const __m512i field = _mm512_mask_blend_epi8(near, bytes64(3), bytes64(7));
-    const __m512i shortCount = _mm512_and_si512(c, field);
-    const __mmask64 countByte = _mm512_cmpeq_epi8_mask(shortCount, field);
-    const __m512i literalCount = _mm512_add_epi8(_mm512_and_si512(c, bytes64(0x1F)), bytes64(1));
-    const __m512i copyLength = _mm512_mask_blend_epi8(countByte, bytes64(1), bytes64(2));
-    const __m512i longerLength = _mm512_mask_blend_epi8(literal, bytes64(3), _mm512_add_epi8(literalCount, bytes64(1)));
-    _mm512_store_si512(lengths, _mm512_mask_blend_epi8(literalOrFar, copyLength, longerLength));
-    const __m512i copyCount = _mm512_mask_blend_epi8(countByte, _mm512_add_epi8(shortCount, bytes64(2)), next);
-    const __m512i longerCount = _mm512_mask_blend_epi8(literal, afterNext, literalCount);
-    _mm512_store_si512(counts, _mm512_mask_blend_epi8(literalOrFar, copyCount, longerCount));
+// Fills the window from n bytes of the stream, scanning 16, 32 or 64 bytes at
+// a time.
+__attribute__((target("ssse3"))) void fillWindow(const std::uint8_t* bytes, std::size_t n, CodeWindow& w) {
+    scanWindow<16>(bytes, n, w);
+    findPairLengths(n, w);
 }
 
-AVX512_FN void fillWindowAvx512(const std::uint8_t* bytes, std::size_t n, CodeWindow& w) {
-    for (std::size_t i = 0; i < n; i += 64) scanCodes64(bytes + i, n - i, w.lengths.data() + i, w.counts.data() + i);
-    std::fill_n(w.lengths.begin() + static_cast<std::ptrdiff_t>(n), kWindowSpare, std::uint8_t {0});
-    // The byte shuffle looks up within each 16-byte lane, as the 16-byte scan does.
-    const __m512i lanes = _mm512_set4_epi32(0x0F0E0D0C, 0x0B0A0908, 0x07060504, 0x03020100);
-    for (std::size_t i = 0; i < n; i += 64) {
-        const std::uint8_t* lengths = w.lengths.data() + i;
-        const __m512i first = load64(lengths);
-        const __m512i at = _mm512_add_epi8(lanes, first);
-        __m512i second = _mm512_setzero_si512();
-        for (int part = 0; part < 4; ++part) {
-            const __m512i index = _mm512_adds_epu8(_mm512_sub_epi8(at, bytes64(16 * part)), bytes64(0x70));
-            second = _mm512_or_si512(second, _mm512_shuffle_epi8(load64(lengths + 16 * part), index));
-        }
-        _mm512_store_si512(w.pairLengths.data() + i, _mm512_add_epi8(first, second));
-    }
+__attribute__((target("avx2"))) void fillWindowAvx2(const std::uint8_t* bytes, std::size_t n, CodeWindow& w) {
+    scanWindow<32>(bytes, n, w);
+    _mm256_zeroupper();  // before the 16-byte code
+    findPairLengths(n, w);
+}
+
+__attribute__((target("avx512f,avx512bw"))) void fillWindowAvx512(const std::uint8_t* bytes, std::size_t n,
+                                                                  CodeWindow& w) {
+    scanWindow<64>(bytes, n, w);
     _mm256_zeroupper();
+    findPairLengths(n, w);
 }
 
 // Moves count bytes (up to 16) of the class whose moves begin at movesAt, from
@@ -660,6 +632,7 @@ bool available(Decoder decoder) {
     switch (decoder) {
     case Decoder::Bytewise: return true;
     case Decoder::Wide: return cpu.ssse3;
+    case Decoder::WideAvx2: return cpu.ssse3 && cpu.avx2;
     case Decoder::WideAvx512: return cpu.ssse3 && cpu.avx512bw;
     }
     return false;
@@ -669,7 +642,7 @@ bool available(Decoder decoder) {
 }
 
 Decoder bestDecoder() {
-    for (const Decoder d : {Decoder::WideAvx512, Decoder::Wide})
+    for (const Decoder d : {Decoder::WideAvx512, Decoder::WideAvx2, Decoder::Wide})
         if (available(d)) return d;
     return Decoder::Bytewise;
 }
@@ -687,7 +660,7 @@ void zeroFrom(std::span<std::uint8_t> dst, std::size_t from) {
 
 std::vector<Decoder> availableDecoders() {
     std::vector<Decoder> decoders;
-    for (const Decoder d : {Decoder::Bytewise, Decoder::Wide, Decoder::WideAvx512})
+    for (const Decoder d : {Decoder::Bytewise, Decoder::Wide, Decoder::WideAvx2, Decoder::WideAvx512})
         if (available(d)) decoders.push_back(d);
     return decoders;
 }
@@ -718,7 +691,10 @@ int decode(Decoder decoder, std::span<const std::uint8_t> src, std::span<std::ui
         if (zeroRest) std::fill_n(dst.begin(), std::min<std::size_t>(2, dst.size()), std::uint8_t {0});
         storeFirstBytes(s);
         SavedAhead saved(s.pos, !zeroRest);
-        decodeWide(s, saved, onFinal, decoder == Decoder::WideAvx512 ? fillWindowAvx512 : fillWindow);
+        const WindowFill fill = decoder == Decoder::WideAvx512 ? fillWindowAvx512
+                                : decoder == Decoder::WideAvx2 ? fillWindowAvx2
+                                                               : fillWindow;
+        decodeWide(s, saved, onFinal, fill);
         decodeBytewise(s);
         if (zeroRest) {
             zeroFrom(dst, s.pos);

@@ -10,8 +10,9 @@
 
 namespace tx04 {
 
-// WideAvx512 is Wide with the stream read ahead 64 bytes at a time.
-enum class Decoder { Bytewise, Wide, WideAvx512 };
+// WideAvx2 and WideAvx512 are Wide with the stream read ahead 32 or 64 bytes
+// at a time.
+enum class Decoder { Bytewise, Wide, WideAvx2, WideAvx512 };
 
 // The decoders this processor can run, Bytewise first.
 std::vector<Decoder> availableDecoders();
