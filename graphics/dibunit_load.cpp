@@ -121,9 +121,11 @@ void TDIBUnit::loadBitmapRecord(plat::File& handle, std::int64_t start, std::spa
     // The decode zeroes whatever it does not write.
     allocateUnfilledPixels(imageBytes + kLoadSpareBytes);
 
-    // The compressed block: at most bfSize bytes, as far as the file goes.
+    // The compressed block: at most bfSize bytes, as far as the file goes; cut
+    // to what the read gives, so not zeroed first.
     const std::int64_t available = std::max<std::int64_t>(0, handle.size() - pixelsAt);
-    std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min<std::int64_t>(recordSize, available)));
+    std::vector<std::uint8_t, UnfilledAllocator<std::uint8_t>> block(
+        static_cast<std::size_t>(std::min<std::int64_t>(recordSize, available)));
     const std::int64_t got = handle.read(block);
     block.resize(static_cast<std::size_t>(std::max<std::int64_t>(got, 0)));
     if (closeHandle) {
