@@ -186,7 +186,7 @@ bool Window::setFullScreen(bool on) {
     return true;
 }
 
-bool Window::fullScreen() const {
+bool Window::showsFullScreen() {
     return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
 }
 

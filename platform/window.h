@@ -129,8 +129,7 @@ public:
     // Leaving it always gives back the window at its own size, the picture
     // and the pointer unscaled.
     bool setFullScreen(bool on) override;
-    bool fullScreen() const;
-    bool showsFullScreen() override { return fullScreen(); }
+    bool showsFullScreen() override;
     DisplaySize desktopSize() override;
     bool canFullScreen() override;
     void centre() override;

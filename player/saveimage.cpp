@@ -148,32 +148,34 @@ void TScnPlay::SaveToFile(const char* path, const char* preview) {
     plat::writeFileAtomically(path, SaveImage);
 }
 
-std::unique_ptr<TScnSaveImage> TScnPlay::readSaveFile(const char* path, std::vector<std::uint8_t>& bytes) {
+TScnPlay::TSavedGame::TSavedGame() = default;
+TScnPlay::TSavedGame::~TSavedGame() = default;
+
+std::unique_ptr<TScnPlay::TSavedGame> TScnPlay::ReadSaveFile(const char* path) {
     plat::File file = plat::File::openRead(path);
     if (!file) return nullptr;
     const std::int64_t size = file.size();
     if (size < 0 || size > static_cast<std::int64_t>(scnsave::FileSize(4096))) return nullptr;
-    bytes.assign(static_cast<std::size_t>(size), 0);
-    if (!file.readExact(bytes)) return nullptr;
-    auto image = std::make_unique<TScnSaveImage>();
-    if (!scnsave::Read(bytes, *image)) return nullptr;
+    auto saved = std::make_unique<TSavedGame>();
+    saved->Bytes.assign(static_cast<std::size_t>(size), 0);
+    if (!file.readExact(saved->Bytes)) return nullptr;
+    saved->Image = std::make_unique<TScnSaveImage>();
+    if (!scnsave::Read(saved->Bytes, *saved->Image)) return nullptr;
     // The game goes on in the script the file names; without it there is nothing to load.
-    if (ScnArchive == nullptr || ScnArchive->FindIndex(FieldText(image->Position.EntryName)) < 0) return nullptr;
+    if (ScnArchive == nullptr || ScnArchive->FindIndex(FieldText(saved->Image->Position.EntryName)) < 0) return nullptr;
     ScnArchive->Close();
-    return image;
+    return saved;
 }
 
-bool TScnPlay::CanLoadFile(const char* path) {
-    std::vector<std::uint8_t> bytes;
-    return readSaveFile(path, bytes) != nullptr;
-}
+bool TScnPlay::CanLoadFile(const char* path) { return ReadSaveFile(path) != nullptr; }
 
 bool TScnPlay::LoadFromFile(const char* path) {
-    // The whole file is read and checked before the running game is touched.
-    std::vector<std::uint8_t> bytes;
-    const std::unique_ptr<TScnSaveImage> image = readSaveFile(path, bytes);
-    if (image == nullptr) return false;
+    std::unique_ptr<TSavedGame> saved = ReadSaveFile(path);
+    return saved != nullptr && LoadSaved(std::move(*saved));
+}
 
+bool TScnPlay::LoadSaved(TSavedGame&& saved) {
+    const std::unique_ptr<TScnSaveImage> image = std::move(saved.Image);
     DropVoiceReference();
     MusicStop();
     SoundStopAll();
@@ -190,7 +192,7 @@ bool TScnPlay::LoadFromFile(const char* path) {
     ClearHistory();
     VoiceStop();
     ResetTransient();
-    SaveImage = std::move(bytes);
+    SaveImage = std::move(saved.Bytes);
 
     ChapterTitle = FieldText(image->Header.Title);
     Registers = image->Registers;

@@ -383,12 +383,24 @@ public:
     // ===== Save image (saveimage.cpp) =======================================
     void SaveToFile(const char* path, const char* preview);
     void BuildSaveImage(const char* preview);
-    // Replaces the running game with the one saved in the file. A file that
-    // cannot be loaded (missing, damaged, or naming a script the scenario
-    // archive lacks) is refused before anything is touched: false, and the
-    // game goes on as it was.
+    // A save file read whole and checked, ready to replace the running game.
+    struct TSavedGame {
+        TSavedGame();
+        ~TSavedGame();  // where TScnSaveImage is complete
+        std::vector<std::uint8_t> Bytes;
+        std::unique_ptr<TScnSaveImage> Image;
+    };
+    // Reads and checks a save file with the running game untouched: null when
+    // it cannot be loaded (missing, damaged, or naming a script the scenario
+    // archive lacks).
+    std::unique_ptr<TSavedGame> ReadSaveFile(const char* path);
+    // Replaces the running game with one ReadSaveFile took, so that nothing
+    // read later can refuse it; false only when its script cannot be read.
+    bool LoadSaved(TSavedGame&& saved);
+    // Both: a file that cannot be loaded is refused before anything is
+    // touched, false, and the game goes on as it was.
     bool LoadFromFile(const char* path);
-    // The same checks alone: true when LoadFromFile would take the file.
+    // The checks alone: true when LoadFromFile would take the file.
     bool CanLoadFile(const char* path);
     // Planes 0..7 shown in the restored records, loaded again and drawn into Bg.
     void RestorePlanes();
@@ -887,8 +899,5 @@ private:
     void tx0Show();
 
     // ===== Helpers: save image ==============================================
-    // A save file read whole into bytes and checked, with the running game
-    // untouched; null when it cannot be loaded.
-    std::unique_ptr<TScnSaveImage> readSaveFile(const char* path, std::vector<std::uint8_t>& bytes);
     void RestoreScriptMenu(const std::string& name, bool visible, int hitX, int hitY);
 };

@@ -188,10 +188,10 @@ public:
     void OpenSavePanel(bool saveMode);
     void SavePanelClosed();
     void AfterLoad();
-    // True when the save file can be loaded; otherwise the player is told so
-    // in a message box, and the game is left as it was.
-    bool SaveLoadable(const std::string& path);
-    // Ends the running game and loads the saved one, once the file passed SaveLoadable.
+    // The save file read and checked; when it cannot be loaded the player is
+    // told so in a message box, the game is left as it was, and null.
+    std::unique_ptr<TScnPlay::TSavedGame> ReadLoadableSave(const std::string& path);
+    // Ends the running game and loads the saved one, once it has been read whole and checked.
     void LoadSavedGame(const std::string& path);
     // "Saves\TovanTrial20.Sav" under the data directory.
     std::string QuickSavePath() const;

@@ -242,8 +242,9 @@ void TSavePanel::Execute() {
         ShowPage();
     } else if (!SlotEmpty[static_cast<std::size_t>(Selected)]) {
         // A file that cannot be loaded is reported, and the screen stays open.
-        if (!Form.SaveLoadable(path)) return;
-        Player->LoadFromFile(path.c_str());
+        std::unique_ptr<TScnPlay::TSavedGame> saved = Form.ReadLoadableSave(path);
+        if (saved == nullptr) return;
+        Player->LoadSaved(std::move(*saved));
         Close();
         Form.AfterLoad();
     }

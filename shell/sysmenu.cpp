@@ -289,17 +289,18 @@ void TMainForm::AfterLoad() {
     }
 }
 
-bool TMainForm::SaveLoadable(const std::string& path) {
-    if (Player->CanLoadFile(path.c_str())) return true;
-    plat::dialogs().showMessage(shell_text::kLoadFailed);
-    return false;
+std::unique_ptr<TScnPlay::TSavedGame> TMainForm::ReadLoadableSave(const std::string& path) {
+    std::unique_ptr<TScnPlay::TSavedGame> saved = Player->ReadSaveFile(path.c_str());
+    if (saved == nullptr) plat::dialogs().showMessage(shell_text::kLoadFailed);
+    return saved;
 }
 
 void TMainForm::LoadSavedGame(const std::string& path) {
-    if (!SaveLoadable(path)) return;
+    std::unique_ptr<TScnPlay::TSavedGame> saved = ReadLoadableSave(path);
+    if (saved == nullptr) return;
     EndMeaning = TEndMeaning::Nothing;
     Player->EndScenario();
-    Player->LoadFromFile(path.c_str());
+    Player->LoadSaved(std::move(*saved));
     AfterLoad();
 }
 

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -416,6 +417,34 @@ TEST_F(SaveImage, AFileThatCannotBeLoadedLeavesTheGameAsItWasAndRunning) {
         EXPECT_EQ(plat::readWholeFile(after), plat::readWholeFile(before));
     }
     EXPECT_TRUE(game->player.CanLoadFile(a.c_str()));
+}
+
+// The game read and checked is the game loaded: a file damaged or removed
+// after its check (the shell ends the running game in between) cannot make
+// the load fail.
+TEST_F(SaveImage, AReadSaveLoadsAsReadWhateverItsFileBecomes) {
+    auto game = playToMenu();
+    const std::string path = savePath("read.sav");
+    game->player.SaveToFile(path.c_str(), nullptr);
+    const auto before = plat::readWholeFile(path);
+    for (const bool removed : {false, true}) {
+        SCOPED_TRACE(removed ? "removed" : "damaged");
+        ASSERT_TRUE(plat::writeFileAtomically(path, before));
+        std::unique_ptr<TScnPlay::TSavedGame> saved = game->player.ReadSaveFile(path.c_str());
+        ASSERT_NE(saved, nullptr);
+        if (removed) {
+            std::remove(path.c_str());
+        } else {
+            ASSERT_TRUE(plat::writeFileAtomically(path, std::vector<std::uint8_t> {'T', 'V', 'N', '0'}));
+        }
+        game->player.EndScenario();
+        ASSERT_TRUE(game->player.LoadSaved(std::move(*saved)));
+        EXPECT_TRUE(game->player.Running);
+        EXPECT_EQ(game->player.State, psMenuWait);
+        const std::string after = savePath("after.sav");
+        game->player.SaveToFile(after.c_str(), nullptr);
+        EXPECT_EQ(plat::readWholeFile(after), before);
+    }
 }
 
 TEST_F(SaveImage, AMissingFileLeavesThePlayerUntouched) {

@@ -82,11 +82,11 @@ TEST(Window, FullScreenScalesAndComesBack) {
     box.CreateScreen(800, 600);
     box.Fill(nullptr, 1, 2, 3);
     ASSERT_TRUE(window->setFullScreen(true));
-    EXPECT_TRUE(window->fullScreen());
+    EXPECT_TRUE(window->showsFullScreen());
     box.DrawTo(*window, nullptr);  // presenting scaled works; the game's size stays
     EXPECT_EQ(window->width(), 800);
     ASSERT_TRUE(window->setFullScreen(false));
-    EXPECT_FALSE(window->fullScreen());
+    EXPECT_FALSE(window->showsFullScreen());
     // Back at its own size, unscaled, whether or not a window manager made
     // the full screen: the picture reads back whole.
     box.BackBuffer->AddDirty(0, 0, 800, 600);
