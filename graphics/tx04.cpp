@@ -120,11 +120,12 @@ void decodeBytewise(Decode& s) {
 
 #if ENGINE_X86_SIMD
 
-// The wide decoder moves 16 bytes at a time and lets each code write on past
-// its end: the next code writes over those bytes. So that a decode that stops
-// early leaves the rest of dst as it found it, the bytes ahead are saved in
-// chunks before any write can reach them, and put back at the end. A decode
-// that zeroes the rest of dst saves nothing: it zeroes from where it stopped.
+// The wide decoder moves 16 bytes at a time; its loop of single codes lets
+// each code write on past its end, where the next code writes over those
+// bytes. So that a decode that stops early leaves the rest of dst as it found
+// it, the bytes ahead are saved in chunks before any write can reach them, and
+// put back at the end. A decode that zeroes the rest of dst saves nothing: it
+// zeroes from where it stopped.
 constexpr std::size_t kChunk = 4096;
 // Bytes past its start that one code may write: a count of 255 rounded up to
 // whole 32-byte moves.
@@ -180,7 +181,7 @@ private:
     bool saves_;
 };
 
-// What the wide loop needs of a code byte, so that it need not branch on the
+// What the loop of single codes needs of a code byte, so that it need not branch on the
 // kind of code. A code fills its first 16-byte block from its source, and a
 // second when its count needs it: a copy from back < 16 bytes repeats the
 // source's first back bytes (a shuffle) in a block that repeats itself every
