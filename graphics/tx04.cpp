@@ -528,8 +528,8 @@ __attribute__((target("ssse3"), noinline)) __m128i longRegisterCode(std::size_t 
         return end;
     }
     // A whole step of the repeat takes nothing from memory: one shuffle.
-    const auto* step = reinterpret_cast<const std::uint8_t*>(kRegisterMoves.data()) + movesAt + 16 * sizeof(RegisterMove);
-    const __m128i repeat = _mm_load_si128(reinterpret_cast<const __m128i*>(step));
+    const auto* moves = reinterpret_cast<const std::uint8_t*>(kRegisterMoves.data()) + movesAt;
+    const __m128i repeat = _mm_load_si128(reinterpret_cast<const __m128i*>(moves + 16 * sizeof(RegisterMove)));
     for (; count > kRegisterCount; count -= 16, d += 16) {
         last = _mm_shuffle_epi8(last, repeat);
         store16(d, last);
