@@ -572,7 +572,8 @@ __attribute__((target("ssse3"))) void codeBlocks(const WideRun& run, Decode& s, 
                                                  const FinalBytes& onFinal, WindowFill fill) {
     constexpr std::size_t kBlockCount = kBlockCodes * 255;
     constexpr std::size_t kBlockRead = kBlockCodes * kMaxRead;
-    constexpr std::size_t kBlockWrite = (kBlockCodes - 1) * 255 + kMaxWrite;
+    // The block's codes write no further than where they end.
+    constexpr std::size_t kBlockWrite = kBlockCount;
     if (s.pos < run.maxBack || run.posEnd < kBlockCount || s.src.size() < kBlockRead) return;
     const std::size_t stop = run.posEnd - kBlockCount;
     const std::size_t inEnd = s.src.size() - kBlockRead;

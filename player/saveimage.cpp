@@ -167,8 +167,6 @@ std::unique_ptr<TScnPlay::TSavedGame> TScnPlay::ReadSaveFile(const char* path) {
     return saved;
 }
 
-bool TScnPlay::CanLoadFile(const char* path) { return ReadSaveFile(path) != nullptr; }
-
 bool TScnPlay::LoadFromFile(const char* path) {
     std::unique_ptr<TSavedGame> saved = ReadSaveFile(path);
     return saved != nullptr && LoadSaved(std::move(*saved));

@@ -400,8 +400,6 @@ public:
     // Both: a file that cannot be loaded is refused before anything is
     // touched, false, and the game goes on as it was.
     bool LoadFromFile(const char* path);
-    // The checks alone: true when LoadFromFile would take the file.
-    bool CanLoadFile(const char* path);
     // Planes 0..7 shown in the restored records, loaded again and drawn into Bg.
     void RestorePlanes();
     // The overlays and the choice buttons again from their restored records

@@ -400,7 +400,7 @@ TEST_F(SaveImage, AFileThatCannotBeLoadedLeavesTheGameAsItWasAndRunning) {
         const std::string path = savePath("bad.sav");
         ASSERT_TRUE(plat::writeFileAtomically(path, bytes));
         const std::size_t soundCalls = game->sound.Calls.size();
-        EXPECT_FALSE(game->player.CanLoadFile(path.c_str()));
+        EXPECT_EQ(game->player.ReadSaveFile(path.c_str()), nullptr);
         EXPECT_FALSE(game->player.LoadFromFile(path.c_str()));
         EXPECT_TRUE(game->player.Running);
         EXPECT_FALSE(game->player.Paused);
@@ -416,7 +416,7 @@ TEST_F(SaveImage, AFileThatCannotBeLoadedLeavesTheGameAsItWasAndRunning) {
         game->player.SaveToFile(after.c_str(), nullptr);
         EXPECT_EQ(plat::readWholeFile(after), plat::readWholeFile(before));
     }
-    EXPECT_TRUE(game->player.CanLoadFile(a.c_str()));
+    EXPECT_NE(game->player.ReadSaveFile(a.c_str()), nullptr);
 }
 
 // The game read and checked is the game loaded: a file damaged or removed
