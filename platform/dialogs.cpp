@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <span>
+#include <string>
+
 #include "platform/forks.h"
 #include "platform/text.h"
 
@@ -31,40 +34,41 @@ bool headless() {
     return driver != nullptr && SDL_strcasecmp(driver, "dummy") == 0;
 }
 
-// The system's message box with an OK button and the given caption.
-void showSystemMessage(std::string_view caption, std::string_view text) {
-    if (headless()) return;
+// The system's box with the given caption and buttons; the id of the button
+// pressed, or -1 when no box was shown.
+int showSystemBox(std::string_view caption, std::string_view text, std::span<const SDL_MessageBoxButtonData> buttons) {
+    if (headless()) return -1;
     // SDL shows the box from a child it forks: a box left up when the
     // program is killed goes with it.
     endForkedChildrenWithProgram();
     const std::string title = toUtf8OrRaw(caption);
     const std::string body = toUtf8OrRaw(text);
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), body.c_str(), nullptr);
-    dropQueuedPresses();
-}
-
-// The system's question box with OK and Cancel.
-Answer askSystemOkCancel(std::string_view caption, std::string_view text) {
-    if (headless()) return Answer::Cancel;
-    // SDL shows the box from a child it forks: a box left up when the
-    // program is killed goes with it.
-    endForkedChildrenWithProgram();
-    const std::string title = toUtf8OrRaw(caption);
-    const std::string body = toUtf8OrRaw(text);
-    const SDL_MessageBoxButtonData buttons[] = {
-        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "OK"},
-        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Cancel"},
-    };
     SDL_MessageBoxData box {};
     box.flags = SDL_MESSAGEBOX_INFORMATION;
     box.title = title.c_str();
     box.message = body.c_str();
-    box.numbuttons = 2;
-    box.buttons = buttons;
-    int pressed = 0;
-    const bool shown = SDL_ShowMessageBox(&box, &pressed) == 0;
+    box.numbuttons = static_cast<int>(buttons.size());
+    box.buttons = buttons.data();
+    int pressed = -1;
+    if (SDL_ShowMessageBox(&box, &pressed) != 0) pressed = -1;
     dropQueuedPresses();
-    return shown && pressed == 1 ? Answer::Ok : Answer::Cancel;
+    return pressed;
+}
+
+// The system's message box with an OK button and the given caption.
+void showSystemMessage(std::string_view caption, std::string_view text) {
+    const SDL_MessageBoxButtonData ok[] = {
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"}};
+    showSystemBox(caption, text, ok);
+}
+
+// The system's question box with OK and Cancel.
+Answer askSystemOkCancel(std::string_view caption, std::string_view text) {
+    const SDL_MessageBoxButtonData buttons[] = {
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "OK"},
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Cancel"},
+    };
+    return showSystemBox(caption, text, buttons) == 1 ? Answer::Ok : Answer::Cancel;
 }
 
 // Without a sink of the program's own, boxes show with no caption.

@@ -37,6 +37,9 @@ bool focusChange(const SDL_Event& e) {
            (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_FOCUS_LOST);
 }
 
+// True while SDL's millisecond count, which wraps, has not reached deadline.
+bool beforeTicks(std::uint32_t deadline) { return static_cast<std::int32_t>(deadline - SDL_GetTicks()) > 0; }
+
 const std::uint8_t* imageRow(const DibView& image, int y) {
     return image.bits + static_cast<std::ptrdiff_t>(image.height - 1 - y) * image.stride;
 }
@@ -260,7 +263,7 @@ void Window::afterOwnBox() {
     // tells (a box beside the window exposes nothing, hence the limit).
     if ((SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_SHOWN) != 0) {
         const std::uint32_t end = SDL_GetTicks() + kBoxGoneMs;
-        while (!exposureQueued() && static_cast<std::int32_t>(end - SDL_GetTicks()) > 0) SDL_Delay(5);
+        while (!exposureQueued() && beforeTicks(end)) SDL_Delay(5);
     }
     impl_->draw();
     SDL_RenderPresent(impl_->renderer);
@@ -389,7 +392,7 @@ std::optional<InputEvent> translateEvent(const SDL_Event& e, SDL_Renderer* rende
 }  // namespace
 
 bool Window::Impl::fromOwnBox(const SDL_Event& e) const {
-    return focusChange(e) && static_cast<std::int32_t>(ownBoxFocusUntil - SDL_GetTicks()) > 0;
+    return focusChange(e) && beforeTicks(ownBoxFocusUntil);
 }
 
 std::optional<InputEvent> Window::pollEvent() {

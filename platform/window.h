@@ -121,7 +121,7 @@ public:
     // Writes count pixels of a row (3 bytes each) as 32-bit texture words:
     // blue, green, red and a pad byte the texture ignores.
     using RowExpander = void (*)(std::uint8_t* dst, const std::uint8_t* src, int count);
-    // The conversion present uses; a byte-wise one of its own until one is set.
+    // The conversion present uses; a word-wise one of its own until one is set.
     void setRowExpander(RowExpander expander);
 
     // Full screen uses the desktop's mode and shows the picture scaled and

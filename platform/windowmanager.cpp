@@ -8,41 +8,21 @@
 #include <algorithm>
 
 #include "platform/xerrors.h"
+#include "platform/xproperty.h"
 
 namespace plat {
 namespace {
 
 // The window named by a window-valued property of w; 0 when there is none.
 ::Window windowProperty(Display* d, ::Window w, Atom property) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    ::Window found = 0;
-    if (XGetWindowProperty(d, w, property, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
-            Success &&
-        data != nullptr) {
-        if (type == XA_WINDOW && format == 32 && count == 1) found = *reinterpret_cast<const ::Window*>(data);
-        XFree(data);
-    }
-    return found;
+    const XPropertyValue value = readProperty(d, w, property, XA_WINDOW, 1);
+    return value.type == XA_WINDOW && value.longs.size() == 1 ? value.longs[0] : 0;
 }
 
 // True when the root window's list of supported hints holds wanted.
 bool rootSupports(Display* d, Atom supported, Atom wanted) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    bool found = false;
-    if (XGetWindowProperty(d, DefaultRootWindow(d), supported, 0, 4096, False, XA_ATOM, &type, &format, &count,
-                           &after, &data) == Success &&
-        data != nullptr) {
-        const auto* atoms = reinterpret_cast<const Atom*>(data);
-        if (type == XA_ATOM && format == 32) found = std::find(atoms, atoms + count, wanted) != atoms + count;
-        XFree(data);
-    }
-    return found;
+    const XPropertyValue value = readProperty(d, DefaultRootWindow(d), supported, XA_ATOM, 4096);
+    return value.type == XA_ATOM && std::find(value.longs.begin(), value.longs.end(), wanted) != value.longs.end();
 }
 
 // A window manager makes windows full screen when it runs and lists that state.

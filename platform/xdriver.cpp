@@ -11,6 +11,7 @@
 
 #include "platform/windowmanager.h"
 #include "platform/xerrors.h"
+#include "platform/xproperty.h"
 
 namespace plat {
 
@@ -24,18 +25,9 @@ struct XDriver::Impl {
         const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
         const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
         for (const Atom property : {netName, static_cast<Atom>(XA_WM_NAME)}) {
-            Atom type = 0;
-            int format = 0;
-            unsigned long count = 0, after = 0;
-            unsigned char* data = nullptr;
-            if (XGetWindowProperty(display, w, property, 0, 1024, False,
-                                   property == netName ? utf8 : static_cast<Atom>(AnyPropertyType), &type, &format,
-                                   &count, &after, &data) == Success &&
-                data != nullptr) {
-                std::string text(reinterpret_cast<const char*>(data), count);
-                XFree(data);
-                if (format == 8 && !text.empty()) return text;
-            }
+            const XPropertyValue value =
+                readProperty(display, w, property, property == netName ? utf8 : AnyPropertyType, 1024);
+            if (!value.bytes.empty()) return value.bytes;
         }
         return {};
     }

@@ -13,14 +13,6 @@
 using namespace shell_text;
 using namespace data_files;
 
-namespace data_files {
-const char kScenarioArchive[] = "TovanTrial.SCB";
-const char kMainArchive[] = "TovanTrial.ARC";
-const char kImageArchive[] = "TovanTrial.BMX";
-const char kVoicePack[] = "TovanTrial.VPK";
-const char kMusicFile[] = "TovanTrial.WSM";
-}  // namespace data_files
-
 namespace {
 constexpr std::uint32_t kDiscRetryMs = 500;
 

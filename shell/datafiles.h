@@ -1,11 +1,11 @@
 // The names of the game's data files, as the data-file search looks for them
-// and start-up opens them (found without regard to case).
+// (found without regard to case).
 #pragma once
 
 namespace data_files {
-extern const char kScenarioArchive[];
-extern const char kMainArchive[];
-extern const char kImageArchive[];
-extern const char kVoicePack[];
-extern const char kMusicFile[];
+inline constexpr char kScenarioArchive[] = "TovanTrial.SCB";
+inline constexpr char kMainArchive[] = "TovanTrial.ARC";
+inline constexpr char kImageArchive[] = "TovanTrial.BMX";
+inline constexpr char kVoicePack[] = "TovanTrial.VPK";
+inline constexpr char kMusicFile[] = "TovanTrial.WSM";
 }  // namespace data_files

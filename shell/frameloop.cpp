@@ -56,14 +56,9 @@ void TMainForm::FrameStep() {
     switch (ShellState) {
     case ssNone: InFrame = false; return;
     case ssMovie:
-        if (!Box->MoviePlaying) {
-            // As when a right click stops it: the movie is let go and the
-            // window buttons come back.
-            StopMovie();
-            Player->SetPaused(false);
-            Player->Tick(true);
-            ShellState = ssPlaying;
-        }
+        // As when a right click stops it: the movie is let go and the window
+        // buttons come back.
+        if (!Box->MoviePlaying) stopMovieAndResume();
         break;
     case ssTitle: TitleStep(); break;
     case ssStartUp:
