@@ -162,8 +162,7 @@ std::unique_ptr<TScnPlay::TSavedGame> TScnPlay::ReadSaveFile(const char* path) {
     saved->Image = std::make_unique<TScnSaveImage>();
     if (!scnsave::Read(saved->Bytes, *saved->Image)) return nullptr;
     // The game goes on in the script the file names; without it there is nothing to load.
-    if (ScnArchive == nullptr || ScnArchive->FindIndex(FieldText(saved->Image->Position.EntryName)) < 0) return nullptr;
-    ScnArchive->Close();
+    if (FindSceneIndex(FieldText(saved->Image->Position.EntryName).c_str()) < 0) return nullptr;
     return saved;
 }
 

@@ -364,8 +364,6 @@ public:
     void CmdScreenEffect(const std::uint8_t* rec);
     void ScreenEffectStep();
     void FadeRedraw();
-    // The default cross-fade step, which the unnumbered effects run.
-    void FxCrossFade();
     void SetEffectLevel(int level);
     void BuildWaveTable();
     void BuildNoiseTable();
@@ -868,7 +866,8 @@ private:
     bool topShrinksStep();
     void startNumberedCrossFade();
     void startCrossFade();
-    bool crossFadeStep();
+    // The default cross-fade's step, which the numbered cross-fades run too.
+    bool FxCrossFade();
     void startSlide();
     bool slideStep();
     void startWave();

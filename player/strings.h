@@ -20,7 +20,6 @@ inline constexpr const char kStartEntry[] = "\x83\x58\x83\x5E\x81\x5B\x83\x67"; 
 inline constexpr const char kSpeakerOpen[] = "\x81\x79";                                  // 【
 inline constexpr const char kSpeakerClose[] = "\x81\x7A";                                 // 】
 inline constexpr const char kPlateSuffix[] = "\x96\xBC\x91\x4F";                          // 名前
-inline constexpr const char kEventPlateLayout[] = "\x83\x43\x83\x78\x83\x93\x83\x67\x96\xBC\x91\x4F";  // イベント名前
 inline constexpr const char kSubLayout[] = "\x83\x54\x83\x75";                            // サブ
 inline constexpr const char kNovelLayout[] = "\x83\x6D\x83\x78\x83\x8B";                  // ノベル
 inline constexpr const char kNamesClear[] = "\x83\x4E\x83\x8A\x83\x41";                   // クリア

@@ -97,13 +97,13 @@ const TScnPlay::TTransitionFamily& TScnPlay::transitionFamily(int effect) {
     static constexpr TTransitionFamily kZoom {&TScnPlay::startZoom, &TScnPlay::zoomStep};
     static constexpr TTransitionFamily kZoomBlend {&TScnPlay::startZoomBlend, &TScnPlay::zoomBlendStep};
     static constexpr TTransitionFamily kTopShrinks {&TScnPlay::startTopShrinks, &TScnPlay::topShrinksStep};
-    static constexpr TTransitionFamily kNumberedCrossFade {&TScnPlay::startNumberedCrossFade, &TScnPlay::crossFadeStep};
+    static constexpr TTransitionFamily kNumberedCrossFade {&TScnPlay::startNumberedCrossFade, &TScnPlay::FxCrossFade};
     static constexpr TTransitionFamily kSlide {&TScnPlay::startSlide, &TScnPlay::slideStep};
     static constexpr TTransitionFamily kWave {&TScnPlay::startWave, &TScnPlay::waveStep};
     static constexpr TTransitionFamily kNoise {&TScnPlay::startNoise, &TScnPlay::noiseStep};
     static constexpr TTransitionFamily kMosaic {&TScnPlay::startMosaic, &TScnPlay::mosaicStep};
     static constexpr TTransitionFamily kRule {&TScnPlay::startRule, &TScnPlay::ruleStep};
-    static constexpr TTransitionFamily kCrossFade {&TScnPlay::startCrossFade, &TScnPlay::crossFadeStep};
+    static constexpr TTransitionFamily kCrossFade {&TScnPlay::startCrossFade, &TScnPlay::FxCrossFade};
     using enum TTransition;
     switch (static_cast<TTransition>(effect)) {
         case RowsFromBothEdges: case RowBands: case WipeDown: case WipeUp: return kRows;
@@ -359,7 +359,7 @@ void TScnPlay::startCrossFade() {
     FxBlendType = 3;
 }
 
-bool TScnPlay::crossFadeStep() {
+bool TScnPlay::FxCrossFade() {
     const bool done = (FxBlendType & 1) != 0 ? advanceToTarget()
                                              : (FxStep > 0 && FxValue >= FxTarget) || (FxStep <= 0 && FxValue <= FxTarget);
     if (done) {
@@ -369,11 +369,6 @@ bool TScnPlay::crossFadeStep() {
         Box->CrossFade(nullptr, WorkSurface, BgSurface, 0, 0, FxValue, FxBlendType);
     }
     return done;
-}
-
-void TScnPlay::FxCrossFade() {
-    if (crossFadeStep()) FinishTransition();
-    NeedRedraw = true;
 }
 
 // ----- the slide, FxValue the old picture's offset ---------------------------

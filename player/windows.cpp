@@ -334,7 +334,7 @@ void TScnPlay::ShowEventName(const char* name) {
         if (TDIBUnit* image = names->UnitByName(name)) Box->Blt(nullptr, image, image->X, image->Y);
         return;
     }
-    if (tagTXTLAYOUT* plate = Box->FindLayout(scn_text::kEventPlateLayout)) {
+    if (tagTXTLAYOUT* plate = Box->FindLayout(scn_text::kLayoutEventName)) {
         if (plate->Frame != nullptr) Box->AlphaBltOver(nullptr, BgSurface, plate->Frame, plate->FrameX, plate->FrameY);
         Box->BeginText(plate, 0, name);
         DrawTextNow(plate, name);

@@ -29,7 +29,7 @@ inline constexpr const char kInsertDiscVoices[] = "\x89\xB9\x90\xBA\x83\x66\x81[
 inline constexpr const char kMusicMissing[] = "\x89\xB9\x8Ay\x83\x66\x81[\x83^\x83t\x83@\x83\x43\x83\x8B[TovanTrial.WSM]\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1";  // 音楽データファイル[TovanTrial.WSM]が見つかりません
 
 // --- game ---
-inline constexpr const char kStartEntry[] = "\x83X\x83^\x81[\x83g";  // スタート
+using scn_text::kStartEntry;
 
 // --- title, dialogs and settings screen ---
 inline constexpr const char kTitlePicture[] = "SYS\x5C\x91\xCC\x8C\xB1\x94\xC5\x83^\x83\x43\x83g\x83\x8B";  // SYS\体験版タイトル

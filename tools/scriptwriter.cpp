@@ -77,10 +77,6 @@ int ScriptWriter::transition(TTransition effect) {
     return record(TRecordKind::Transition, RecordPayload().s16(static_cast<std::int16_t>(effectNumber(effect))));
 }
 
-int ScriptWriter::screenEffect(TScreenEffect effect) {
-    return record(TRecordKind::ScreenEffect, RecordPayload().s16(static_cast<std::int16_t>(effectNumber(effect))));
-}
-
 int ScriptWriter::system(std::uint8_t op, const RecordPayload& args) {
     RecordPayload p;
     p.u8(op);

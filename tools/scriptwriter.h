@@ -56,7 +56,6 @@ public:
     int system(TSystemOp op, const RecordPayload& args = {});     // '.'
     int system(std::uint8_t op, const RecordPayload& args = {});  // '.', any number
     int transition(TTransition effect);      // '~'
-    int screenEffect(TScreenEffect effect);  // '*'
 
     // The script with its terminating 0 byte.
     std::vector<std::uint8_t> build() const;

@@ -28,7 +28,6 @@ TEST(PlayerStrings, EveryConstantIsItsText) {
         {scn_text::kSpeakerOpen, "【"},
         {scn_text::kSpeakerClose, "】"},
         {scn_text::kPlateSuffix, "名前"},
-        {scn_text::kEventPlateLayout, "イベント名前"},
         {scn_text::kSubLayout, "サブ"},
         {scn_text::kNovelLayout, "ノベル"},
         {scn_text::kNamesClear, "クリア"},
