@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 
-#include <ctime>
 #include <string>
 #include <vector>
 

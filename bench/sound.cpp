@@ -5,7 +5,6 @@
 #include <vorbis/vorbisfile.h>
 
 #include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>

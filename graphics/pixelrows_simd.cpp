@@ -589,6 +589,7 @@ AVX2_FN void ruleFade24AVX2x8(std::uint8_t* dst, const std::uint8_t* a, const st
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i * 3), _mm256_castsi256_si128(r));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i * 3 + 16), _mm256_extracti128_si256(r, 1));
     }
+    cleanUpperHalves();
     if (i < count) RuleFadeRow(dst + i * 3, a + i * 3, b + i * 3, rule + i, count - i, level, 3, 3, 3);
 }
 
@@ -646,6 +647,7 @@ AVX2_FN void ruleWipe24AVX2(std::uint8_t* dst, const std::uint8_t* a, const std:
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i * 3), _mm256_castsi256_si128(r));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i * 3 + 16), _mm256_extracti128_si256(r, 1));
     }
+    cleanUpperHalves();
     if (i < count) RuleWipeRow(dst + i * 3, a + i * 3, b + i * 3, rule + i, count - i, threshold, above, 3, 3, 3);
 }
 

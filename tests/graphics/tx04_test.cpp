@@ -205,22 +205,33 @@ std::vector<std::pair<std::string, Bytes>> comparedStreams() {
     return streams;
 }
 
-TEST(TX04, EveryDecoderGivesTheReferenceBytes) {
-    const auto streams = comparedStreams();
+// W x H of a stream's header.
+std::size_t streamTotal(const Bytes& stream) {
+    return static_cast<std::size_t>(stream[4] | stream[5] << 8) * static_cast<std::size_t>(stream[6] | stream[7] << 8);
+}
+
+// Every decoder this processor has gives the reference's result and bytes for
+// src into capacity bytes: with the rest kept, into bytes that held
+// kUntouched, the reference's too; with the rest zeroed, the reference's
+// decode into zeroes.
+void expectEveryDecoderAgrees(std::span<const std::uint8_t> src, std::size_t capacity,
+                              tx04::Rest rest = tx04::Rest::Kept) {
+    Bytes expected(capacity, rest == tx04::Rest::Zeroed ? 0 : kUntouched);
+    const int expectedResult = tx04::decode(tx04::Decoder::Bytewise, src, expected);
     for (const tx04::Decoder decoder : tx04::availableDecoders()) {
-        for (const auto& [name, stream] : streams) {
-            const std::int64_t total = std::int64_t {stream[4] | stream[5] << 8} * (stream[6] | stream[7] << 8);
-            // Room for the whole output and spare bytes, for exactly W x H, and for less.
-            for (const std::size_t capacity : {static_cast<std::size_t>(total) + 1024, static_cast<std::size_t>(total),
-                                               static_cast<std::size_t>(total) / 3 + 5}) {
-                SCOPED_TRACE(testing::Message() << name << ", decoder " << static_cast<int>(decoder) << ", capacity "
-                                                << capacity);
-                Bytes expected(capacity, kUntouched);
-                const int expectedResult = tx04::decode(tx04::Decoder::Bytewise, stream, expected);
-                Bytes got(capacity, kUntouched);
-                ASSERT_EQ(tx04::decode(decoder, stream, got), expectedResult);
-                ASSERT_EQ(got, expected);
-            }
+        Bytes got(capacity, kUntouched);
+        ASSERT_EQ(tx04::decode(decoder, src, got, {}, rest), expectedResult) << "decoder " << static_cast<int>(decoder);
+        ASSERT_EQ(got, expected) << "decoder " << static_cast<int>(decoder);
+    }
+}
+
+TEST(TX04, EveryDecoderGivesTheReferenceBytes) {
+    for (const auto& [name, stream] : comparedStreams()) {
+        const std::size_t total = streamTotal(stream);
+        // Room for the whole output and spare bytes, for exactly W x H, and for less.
+        for (const std::size_t capacity : {total + 1024, total, total / 3 + 5}) {
+            SCOPED_TRACE(testing::Message() << name << ", capacity " << capacity);
+            expectEveryDecoderAgrees(stream, capacity);
         }
     }
 }
@@ -248,21 +259,10 @@ TEST(TX04, BytesReportedFinalStayAsTheyWere) {
     }
 }
 
-}  // namespace
-
 // The wide decoder runs its codes in blocks, checked once a block against the
 // stream's end, the output's end and dst's end, and falls back to checking each
 // code near them: wherever the stream or dst ends, the bytes are the reference's.
 TEST(TX04, WideDecoderAgreesWhereverTheStreamOrOutputEnds) {
-    auto compare = [&](std::span<const std::uint8_t> src, std::size_t capacity) {
-        Bytes expected(capacity, kUntouched);
-        const int expectedResult = tx04::decode(tx04::Decoder::Bytewise, src, expected);
-        for (const tx04::Decoder decoder : tx04::availableDecoders()) {
-            Bytes got(capacity, kUntouched);
-            ASSERT_EQ(tx04::decode(decoder, src, got), expectedResult);
-            ASSERT_EQ(got, expected) << "decoder " << static_cast<int>(decoder);
-        }
-    };
     std::mt19937 rng(99);
     const int rowBytes = 300;
     // Pictures of a few heights, so that the blocks of codes end at other
@@ -276,14 +276,14 @@ TEST(TX04, WideDecoderAgreesWhereverTheStreamOrOutputEnds) {
             for (const std::size_t capacity : {total + 1024, total, total - 700}) {
                 SCOPED_TRACE(testing::Message() << "kind " << kind << ", " << rows << " rows, stream of " << size
                                                 << " bytes, capacity " << capacity);
-                compare(std::span(stream).first(size), capacity);
+                expectEveryDecoderAgrees(std::span(stream).first(size), capacity);
             }
         // Codes after the output is complete are never run.
         Bytes longer = stream;
         longer.insert(longer.end(), stream.begin() + 10, stream.end());
         for (std::size_t capacity = total - 2500; capacity <= total + 2500; ++capacity) {
             SCOPED_TRACE(testing::Message() << "kind " << kind << ", " << rows << " rows, capacity " << capacity);
-            compare(longer, capacity);
+            expectEveryDecoderAgrees(longer, capacity);
         }
     }
     // Literals of 32 bytes after a run of single-byte codes: each run's length
@@ -304,7 +304,7 @@ TEST(TX04, WideDecoderAgreesWhereverTheStreamOrOutputEnds) {
         for (int i = 0; i < 5; ++i) literal();
         for (int i = 0; i < shift; ++i, written += 2) w.nearCopy(1, 2);
         while (written < literalTotal) literal();
-        compare(w.bytes(), literalTotal + 1024);
+        expectEveryDecoderAgrees(w.bytes(), literalTotal + 1024);
     }
 }
 
@@ -312,22 +312,16 @@ TEST(TX04, WideDecoderAgreesWhereverTheStreamOrOutputEnds) {
 // a decode into zeroed memory: where the stream is damaged or cut short, where
 // dst ends early, and where the header is wrong.
 TEST(TX04, ZeroedRestGivesTheBytesOfADecodeIntoZeroes) {
-    auto compare = [](std::span<const std::uint8_t> src, std::size_t capacity) {
-        Bytes expected(capacity, 0);
-        const int expectedResult = tx04::decode(tx04::Decoder::Bytewise, src, expected);
-        for (const tx04::Decoder decoder : tx04::availableDecoders()) {
-            Bytes got(capacity, kUntouched);
-            ASSERT_EQ(tx04::decode(decoder, src, got, {}, tx04::Rest::Zeroed), expectedResult);
-            ASSERT_EQ(got, expected) << "decoder " << static_cast<int>(decoder);
-        }
+    const auto compare = [](std::span<const std::uint8_t> src, std::size_t capacity) {
+        expectEveryDecoderAgrees(src, capacity, tx04::Rest::Zeroed);
     };
     for (const auto& c : decodeCases()) {
         SCOPED_TRACE(c.name);
         compare(c.stream, c.capacity);
     }
     for (const auto& [name, stream] : comparedStreams()) {
-        const std::int64_t total = std::int64_t {stream[4] | stream[5] << 8} * (stream[6] | stream[7] << 8);
-        for (const std::size_t capacity : {static_cast<std::size_t>(total) + 1024, static_cast<std::size_t>(total) / 3 + 5}) {
+        const std::size_t total = streamTotal(stream);
+        for (const std::size_t capacity : {total + 1024, total / 3 + 5}) {
             SCOPED_TRACE(testing::Message() << name << ", capacity " << capacity);
             compare(stream, capacity);
         }
@@ -339,3 +333,5 @@ TEST(TX04, ZeroedRestGivesTheBytesOfADecodeIntoZeroes) {
         compare(std::span(whole).first(size), 300 * 40 + 1024);
     }
 }
+
+}  // namespace
