@@ -1,7 +1,9 @@
-// The markup of a text line, read one element at a time. Three uses read the
-// same bytes with different rules: typing a line, redrawing a stored line and
-// drawing a text at once. Each use's rules are one TextGrammar below, so what
-// one use acts on and another drops is written side by side.
+// The markup of a text line, read one element at a time. The player's three
+// uses read the same bytes with different rules: typing a line, redrawing a
+// stored line and drawing a text at once. Each use's rules are one
+// TextGrammar below, so what one use acts on and another drops is written
+// side by side. (The history screen's layout text, drawn by the graphics
+// library below the player, has a reader of its own.)
 #pragma once
 
 #include <array>

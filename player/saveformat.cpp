@@ -134,17 +134,25 @@ void getHeader(plat::ByteReader& r, TScnSaveHeader& h) {
     r.read(h.TextPalette);
 }
 
-// The entries of the preview area that lie whole inside it, at most count.
-std::vector<std::span<const std::uint8_t>> previewEntries(const TScnSaveHeader& h, int count) {
+// The length-prefixed records from the start of area that lie whole inside
+// it, at most count, each at least minLength bytes; the walk stops at the
+// first that is not.
+std::vector<std::span<const std::uint8_t>> wholeRecords(std::span<const std::uint8_t> area, int count,
+                                                        std::size_t minLength) {
     std::vector<std::span<const std::uint8_t>> out;
     std::size_t at = 0;
-    while (static_cast<int>(out.size()) < count && at < h.Preview.size()) {
-        const std::size_t len = h.Preview[at];
-        if (len < 3 || at + len > h.Preview.size()) break;
-        out.push_back(std::span(h.Preview).subspan(at, len));
+    while (static_cast<int>(out.size()) < count && at < area.size()) {
+        const std::size_t len = area[at];
+        if (len < minLength || at + len > area.size()) break;
+        out.push_back(area.subspan(at, len));
         at += len;
     }
     return out;
+}
+
+// The entries of the preview area that lie whole inside it, at most count.
+std::vector<std::span<const std::uint8_t>> previewEntries(const TScnSaveHeader& h, int count) {
+    return wholeRecords(h.Preview, count, 3);
 }
 
 // --- checks ----------------------------------------------------------------
@@ -153,14 +161,11 @@ std::vector<std::span<const std::uint8_t>> previewEntries(const TScnSaveHeader& 
 // leave the store or a length byte is too small for a record.
 int storedBytes(const TScnWindowRec& win) {
     if (win.LineCount < 0) return -1;
-    std::size_t at = 0;
-    for (int i = 0; i < win.LineCount; ++i) {
-        if (at >= win.TextStore.size()) return -1;
-        const std::size_t len = win.TextStore[at];
-        if (len < 2 || at + len > win.TextStore.size()) return -1;
-        at += len;
-    }
-    return static_cast<int>(at);
+    const auto records = wholeRecords(win.TextStore, win.LineCount, 2);
+    if (static_cast<int>(records.size()) != win.LineCount) return -1;
+    std::size_t bytes = 0;
+    for (const auto& r : records) bytes += r.size();
+    return static_cast<int>(bytes);
 }
 
 bool windowStoreOk(const TScnWindowRec& win) {

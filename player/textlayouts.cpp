@@ -1,5 +1,6 @@
 #include "player/textlayouts.h"
 
+#include "graphics/txtlayout.h"
 #include "player/strings.h"
 
 namespace {
@@ -21,3 +22,20 @@ constexpr TTextLayoutDef kRows[] = {
 }  // namespace
 
 std::span<const TTextLayoutDef> TextLayoutTable() { return kRows; }
+
+void ApplyLayoutDef(tagTXTLAYOUT& layout, const TTextLayoutDef& row, const char* fontName) {
+    layout.Name = row.Name;
+    layout.Font.Name = fontName;
+    layout.Font.Height = -row.FontSize;
+    layout.X = row.X;
+    layout.Y = row.Y;
+    layout.Columns = row.Columns;
+    layout.Rows = row.Rows;
+    layout.CharSpacing = row.CharSpacing;
+    layout.LineSpacing = row.LineSpacing;
+    layout.Align = row.Align;
+    layout.OutlineColorIndex = row.OutlineColorIndex;
+    layout.EdgeColorIndex = row.EdgeColorIndex;
+    layout.FrameX = row.FrameX;
+    layout.FrameY = row.FrameY;
+}

@@ -21,3 +21,9 @@ struct TTextLayoutDef {
 
 // The rows, in creation order.
 std::span<const TTextLayoutDef> TextLayoutTable();
+
+struct tagTXTLAYOUT;
+
+// Gives layout the row's name, grid, spacing, colours and frame place, in the
+// font named fontName at the row's size; the frame image is the caller's.
+void ApplyLayoutDef(tagTXTLAYOUT& layout, const TTextLayoutDef& row, const char* fontName);

@@ -189,18 +189,7 @@ void TMainForm::FormCreate() {
 void TMainForm::createLayouts() {
     for (const TTextLayoutDef& row : TextLayoutTable()) {
         tagTXTLAYOUT* layout = Box->AddTextLayout();
-        layout->Name = row.Name;
-        layout->Font.Name = CurrentFontName;
-        layout->Font.Height = -row.FontSize;
-        layout->X = row.X;
-        layout->Y = row.Y;
-        layout->Columns = row.Columns;
-        layout->Rows = row.Rows;
-        layout->CharSpacing = row.CharSpacing;
-        layout->LineSpacing = row.LineSpacing;
-        layout->Align = row.Align;
-        layout->OutlineColorIndex = row.OutlineColorIndex;
-        layout->EdgeColorIndex = row.EdgeColorIndex;
+        ApplyLayoutDef(*layout, row, CurrentFontName.c_str());
         if (row.FrameImage != nullptr) {
             // Frame images are loaded once and shared by the layouts naming them.
             TDIBUnit* frame = Box->FindImage(row.FrameImage);
@@ -214,8 +203,6 @@ void TMainForm::createLayouts() {
                 }
             }
             layout->Frame = frame;
-            layout->FrameX = row.FrameX;
-            layout->FrameY = row.FrameY;
         }
         Box->CalcLayoutRect(layout);
         Box->AssignGlyphCache(layout, layout->Name == kLayoutSettings ? 32 : 1024);

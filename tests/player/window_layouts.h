@@ -60,24 +60,11 @@ inline void addGameLayouts(TDIBBox& box, tools::ScratchDir& scratch) {
     box.CreateSharedGlyphCache(1024);
     for (const TTextLayoutDef& row : TextLayoutTable()) {
         tagTXTLAYOUT* l = box.AddTextLayout();
-        l->Name = row.Name;
-        l->Font.Name = plat::kFaceGothic;
-        l->Font.Height = -row.FontSize;
-        l->X = row.X;
-        l->Y = row.Y;
-        l->Columns = row.Columns;
-        l->Rows = row.Rows;
-        l->CharSpacing = row.CharSpacing;
-        l->LineSpacing = row.LineSpacing;
-        l->Align = row.Align;
-        l->OutlineColorIndex = row.OutlineColorIndex;
-        l->EdgeColorIndex = row.EdgeColorIndex;
+        ApplyLayoutDef(*l, row, plat::kFaceGothic);
         if (row.FrameImage != nullptr) {
             const bool main = std::string(row.FrameImage) == "MainWin.bmp";
             l->Frame = addFrameImage(box, scratch, row.FrameImage, main ? 800 : 460, main ? 176 : 52, row.FrameX,
                                      row.FrameY);
-            l->FrameX = row.FrameX;
-            l->FrameY = row.FrameY;
         }
         box.CalcLayoutRect(l);
         box.AssignGlyphCache(l, l->Name == kLayoutSettings ? 32 : 1024);
