@@ -117,8 +117,7 @@ TDIBUnit* TScnPlay::LoadPicture(const char* name, int x, int y, int plane) {
     if (plane == kEffectPlane) return unit;
 
     // The windows are drawn again after the next composition.
-    for (int i = 0; i < PlayState.WindowCount && i < TScnPlayState::kWindows; ++i) {
-        TScnWindowRec& window = PlayState.Windows[static_cast<std::size_t>(i)];
+    for (TScnWindowRec& window : windowsInUse()) {
         window.PageFlags &= ~pageBit(TPageFlag::FrameDrawn);
         window.FaceName.fill('\0');
     }

@@ -137,9 +137,7 @@ void TScnPlay::ResetScreenState() {
     PlayState.OverlayCount = 0;
     PlayState.Reserved = 0;
     PlayState.ChoiceCount = 0;
-    for (int i = 0; i < PlayState.WindowCount && i < TScnPlayState::kWindows; ++i) {
-        PlayState.Windows[static_cast<std::size_t>(i)].PageFlags &= ~pageBit(TPageFlag::FrameDrawn);
-    }
+    for (TScnWindowRec& window : windowsInUse()) window.PageFlags &= ~pageBit(TPageFlag::FrameDrawn);
     ClearPlanes();
     // The faces and name plates of the game before do not come back.
     ClearSpeakerPictures();

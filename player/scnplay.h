@@ -757,6 +757,8 @@ private:
     void eraseFace(tagTXTLAYOUT* layout);
     void restoreNamePlate(const TScnWindowRec& window, tagTXTLAYOUT& layout);
     void removeWindowRecord(int index);
+    // The window records in use: the first WindowCount, as far as there are records.
+    std::span<TScnWindowRec> windowsInUse();
     std::string framedSpeaker(std::string_view name) const;
 
     // ===== Helpers: typing ==================================================

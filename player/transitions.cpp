@@ -517,8 +517,7 @@ void TScnPlay::CmdScreenEffect(const std::uint8_t* rec) {
     plat::ByteReader in(recordBytes(rec));
     in.skip(2);
     EffectNumber = in.i16();
-    for (int i = 0; i < PlayState.WindowCount && i < TScnPlayState::kWindows; ++i)
-        PlayState.Windows[static_cast<std::size_t>(i)].PageFlags &= ~pageBit(TPageFlag::FrameDrawn);
+    for (TScnWindowRec& window : windowsInUse()) window.PageFlags &= ~pageBit(TPageFlag::FrameDrawn);
     FxValue = 0;
     FxTarget = EffectNumber == effectNumber(TScreenEffect::MosaicPulse) ? 32 : 6;
     WindowVisible = false;
@@ -638,8 +637,7 @@ void TScnPlay::BuildNoiseTable() {
 }
 
 void TScnPlay::ClearWindowDirty() {
-    for (int i = 0; i < PlayState.WindowCount && i < TScnPlayState::kWindows; ++i) {
-        TScnWindowRec& window = PlayState.Windows[static_cast<std::size_t>(i)];
+    for (TScnWindowRec& window : windowsInUse()) {
         window.PageFlags &= ~pageBit(TPageFlag::FrameDrawn);
         window.FaceName.fill('\0');
     }

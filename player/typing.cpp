@@ -534,9 +534,7 @@ TScnPlay::TextEnd TScnPlay::drawStoredLinesNow(const TScnWindowRec& w, tagTXTLAY
 void TScnPlay::RedrawWindows() {
     if (Box == nullptr) return;
     const TScnState savedState = State;
-    const int count = std::clamp(PlayState.WindowCount, 0, TScnPlayState::kWindows);
-    for (int i = 0; i < count; ++i) {
-        TScnWindowRec& w = PlayState.Windows[static_cast<std::size_t>(i)];
+    for (TScnWindowRec& w : windowsInUse()) {
         tagTXTLAYOUT* l = windowLayout(w);
         if (l == nullptr) continue;
         const std::int32_t rememberedLine = l->Line;

@@ -68,6 +68,11 @@ void TScnPlay::eraseFace(tagTXTLAYOUT* layout) {
     std::erase_if(FacePictures, [face](const auto& p) { return p.get() == face; });
 }
 
+std::span<TScnWindowRec> TScnPlay::windowsInUse() {
+    const int count = std::clamp(PlayState.WindowCount, 0, TScnPlayState::kWindows);
+    return std::span(PlayState.Windows).first(static_cast<std::size_t>(count));
+}
+
 void TScnPlay::removeWindowRecord(int index) {
     auto& w = PlayState.Windows;
     const int count = std::clamp(PlayState.WindowCount, 0, TScnPlayState::kWindows);
