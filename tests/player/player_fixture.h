@@ -22,6 +22,13 @@
 
 namespace playertest {
 
+// Opens the archive file at path.
+inline std::unique_ptr<TArcLoad> openArchiveFile(const std::string& path) {
+    auto arc = std::make_unique<TArcLoad>();
+    arc->Open(path);
+    return arc;
+}
+
 // Records the player's events as lines ("OnEnd", "OnFlagChange 3").
 struct RecordingHost {
     std::vector<std::string> Events;
@@ -101,9 +108,7 @@ protected:
     std::unique_ptr<TArcLoad> openArchive(const tools::ArcWriter& writer, const std::string& name) {
         const std::string path = scratch.file(name);
         writer.save(path);
-        auto arc = std::make_unique<TArcLoad>();
-        arc->Open(path);
-        return arc;
+        return openArchiveFile(path);
     }
 
     // Messages land here unless a fixture installs its own sink: no test

@@ -11,21 +11,17 @@
 #include <memory>
 #include <string>
 
-#include "graphics/arcload.h"
-#include "graphics/dibbox.h"
 #include "graphics/tmenuman.h"
-#include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/fonts.h"
-#include "platform/random.h"
 #include "player/saveformat.h"
 #include "player/scnnumbers.h"
 #include "player/scnplay.h"
 #include "player/strings.h"
 #include "tests/player/choices_data.h"
 #include "tests/player/player_fixture.h"
-#include "tests/player/window_layouts.h"
+#include "tests/player/second_player.h"
 #include "tools/arcwriter.h"
 #include "tools/balwriter.h"
 #include "tools/mbfwriter.h"
@@ -138,45 +134,13 @@ struct GameFiles {
     std::string scenarioPath, imagePath, dataPath;
 };
 
-// One running program's player: its own screen box, archives and services.
-struct Game {
-    explicit Game(const GameFiles& files) {
-        box.CreateScreen(800, 600);
-        playertest::addGameLayouts(box, layoutScratch);
-        player.SetServices(&sound, &clock, &random);
-        player.AttachScreen(&box);
-        auto open = [](const std::string& path) {
-            auto arc = std::make_unique<TArcLoad>();
-            arc->Open(path);
-            return arc;
-        };
-        player.ScnArchive = open(files.scenarioPath);
-        player.ImageArchive = open(files.imagePath);
-        player.DataArchive = open(files.dataPath);
+// One running program's player: its own screen box, archives and services;
+// skipping goes over read text only.
+struct Game : playertest::SecondPlayer {
+    explicit Game(const GameFiles& files)
+        : SecondPlayer({files.scenarioPath, files.dataPath, files.imagePath}, 7) {
         player.ReadOnlySkip = true;
     }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            clock.advance(33);
-            player.Tick(true);
-        }
-    }
-    std::vector<std::uint8_t> screen() const {
-        const TDIBUnit& b = *box.BackBuffer;
-        std::vector<std::uint8_t> out;
-        for (int y = 0; y < b.Height; ++y) {
-            const std::uint8_t* row = const_cast<TDIBUnit&>(b).ScanLine(y);
-            out.insert(out.end(), row, row + b.Width * 3);
-        }
-        return out;
-    }
-
-    tools::ScratchDir layoutScratch;
-    TDIBBox box;
-    tools::RecordingSound sound;
-    plat::ManualClock clock;
-    plat::Random random {7};
-    TScnPlay player;
 };
 
 class SaveImage : public ::testing::Test {
@@ -207,10 +171,8 @@ TEST_F(SaveImage, SaveLoadSaveGivesTheSameFileAndScreen) {
     ASSERT_EQ(p.Animations.size(), 1u);
     ASSERT_EQ(p.MusicTrack, 12);
     ASSERT_GT(p.HistoryCount, 0u);
-    p.CaptureScreen();
     const std::string a = savePath("a.sav");
-    p.SaveToFile(a.c_str(), nullptr);
-    const auto fileA = plat::readWholeFile(a);
+    const auto fileA = playertest::saveGame(p, a);
     ASSERT_EQ(fileA.size(), scnsave::FileSize(2));
     EXPECT_EQ(p.Registers[registerIndex(TRegister::MusicTrack)], 12);
 
@@ -225,10 +187,7 @@ TEST_F(SaveImage, SaveLoadSaveGivesTheSameFileAndScreen) {
     EXPECT_EQ(q.ChapterTitle, "Chapter one");
     EXPECT_EQ(second->sound.Calls.back(), "PlayWSM 12");
 
-    second->box.CopyImage(q.MsgSurface, p.MsgSurface);  // the same capture, as the thumbnail's source
-    const std::string b = savePath("b.sav");
-    q.SaveToFile(b.c_str(), nullptr);
-    EXPECT_EQ(plat::readWholeFile(b), fileA);
+    EXPECT_EQ(second->saveFromCaptureOf(p, savePath("b.sav")), fileA);
 }
 
 TEST_F(SaveImage, TheScreenAfterALoadIsTheScreenThatWasSaved) {
@@ -268,17 +227,13 @@ void playToPageWait(Game& game, const char* entry) {
 // Saves a game, loads it into a fresh player and saves that again: the two
 // files are equal. Gives the first file.
 std::vector<std::uint8_t> roundTrip(const GameFiles& files, Game& first, const std::string& a, const std::string& b) {
-    first.player.CaptureScreen();
-    first.player.SaveToFile(a.c_str(), nullptr);
+    const auto fileA = playertest::saveGame(first.player, a);
     Game second(files);
     EXPECT_TRUE(second.player.LoadFromFile(a.c_str()));
     EXPECT_TRUE(second.player.Running);
     EXPECT_FALSE(second.player.Paused);
     EXPECT_EQ(second.player.State, first.player.State);
-    second.box.CopyImage(second.player.MsgSurface, first.player.MsgSurface);
-    second.player.SaveToFile(b.c_str(), nullptr);
-    const auto fileA = plat::readWholeFile(a);
-    EXPECT_EQ(plat::readWholeFile(b), fileA);
+    EXPECT_EQ(second.saveFromCaptureOf(first.player, b), fileA);
     return fileA;
 }
 

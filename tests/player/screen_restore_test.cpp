@@ -9,19 +9,20 @@
 
 #include "graphics/tmenuman.h"
 #include "platform/files.h"
+#include "tests/player/second_player.h"
 #include "tests/player/text_fixture.h"
-#include "tests/player/tick_driver.h"
 #include "tools/imagerecord.h"
 #include "tools/mbfwriter.h"
-#include "tools/scriptasm.h"
 
 namespace {
 
+using playertest::kJi;
+using playertest::kKan;
 using playertest::kLayoutEvent;
+using playertest::screenBytes;
+using playertest::SecondPlayer;
 using texttest::Pixel;
 
-const std::string kKan = "\x8A\xBF";  // 漢
-const std::string kJi = "\x8E\x9A";   // 字
 const std::string kEvent = std::string("\"") + kLayoutEvent + "\"";
 
 constexpr std::array<std::uint8_t, 3> kPicture {10, 80, 30};  // the background picture, blue green red
@@ -33,11 +34,6 @@ const Pixel kBlack {0, 0, 0};
 
 Pixel pixel(const std::array<std::uint8_t, 3>& bgr) { return {bgr[0], bgr[1], bgr[2]}; }
 
-std::vector<std::uint8_t> screenOf(const TDIBBox& box) {
-    const auto bytes = box.BackBuffer->PixelBytes();
-    return {bytes.begin(), bytes.end()};
-}
-
 // Rows 0 to bottom - 1 of two screens are the same.
 bool sameRowsAbove(TDIBBox& a, TDIBBox& b, int bottom) {
     for (int y = 0; y < bottom; ++y)
@@ -45,39 +41,7 @@ bool sameRowsAbove(TDIBBox& a, TDIBBox& b, int bottom) {
     return true;
 }
 
-// A second program over the same data files: its own box with the game's
-// layouts, its own services and player, nothing started.
-struct SecondProgram {
-    SecondProgram(const std::string& scenario, const std::string& data, const std::string& images) {
-        box.CreateScreen(800, 600);
-        playertest::setTestPalette(box);
-        box.AntiAliasText = true;
-        box.TextOutline = false;
-        playertest::addGameLayouts(box, scratch);
-        player.SetServices(&sound, &clock, &random);
-        player.AttachScreen(&box);
-        player.ScnArchive = open(scenario);
-        player.DataArchive = open(data);
-        player.ImageArchive = open(images);
-        host.bindAll(player);
-    }
-    static std::unique_ptr<TArcLoad> open(const std::string& path) {
-        auto arc = std::make_unique<TArcLoad>();
-        arc->Open(path);
-        return arc;
-    }
-
-    tools::ScratchDir scratch;
-    TDIBBox box;
-    tools::RecordingSound sound;
-    plat::ManualClock clock;
-    plat::Random random {1};
-    TScnPlay player;
-    playertest::RecordingHost host;
-    playertest::TickDriver driver {player, clock, host};
-};
-
-class ScreenRestore : public playertest::TextFixture {
+class ScreenRestore : public playertest::ScriptedTextFixture {
 protected:
     ScreenRestore() {
         images.add("BG", tools::solidBM(0, 0, 800, 600, kPicture));
@@ -94,42 +58,25 @@ protected:
         installImages();
     }
 
-    // Assembles each source as its entry; starts a game at the first.
-    void runScripts(const std::vector<std::pair<std::string, std::string>>& entries) {
-        for (const auto& [entry, source] : entries) {
-            const tools::AssembledScript s = tools::assembleScript(source);
-            ASSERT_TRUE(s.ok()) << entry << " " << s.errorLine << ": " << s.error;
-            scenario.add(entry, s.bytes);
-        }
-        installScenario();
-        startGame(entries.front().first);
-    }
-    void startGame(const std::string& entry) {
-        player->StartScenario(entry.c_str());
-        player->SetTextSpeed(0);
-        player->SetAutoTextSpeed(0);
-    }
-    void runUntil(int want) { ASSERT_GT(driver.runUntil(want, 200), 0) << "state " << player->State; }
-
     // Saves the running game (the capture as the shell makes it before a save).
     std::vector<std::uint8_t> save(const std::string& name) {
-        player->CaptureScreen();
-        const std::string path = scratch.file(name);
-        player->SaveToFile(path.c_str(), nullptr);
-        return plat::readWholeFile(path);
+        return playertest::saveGame(*player, scratch.file(name));
     }
-    std::unique_ptr<SecondProgram> loadInSecondProgram(const std::string& name) {
-        auto second = std::make_unique<SecondProgram>(scratch.file("TovanTrial.scb"), scratch.file("TovanTrial.dat"),
-                                                      scratch.file("TovanTrial.img"));
+    // The saved game loaded into a second program over the same data files,
+    // with this program's text look and its host's slots bound.
+    std::unique_ptr<SecondPlayer> loadInSecondProgram(const std::string& name) {
+        auto second = std::make_unique<SecondPlayer>(
+            playertest::GameArchives {scratch.file("TovanTrial.scb"), scratch.file("TovanTrial.dat"),
+                                      scratch.file("TovanTrial.img")},
+            1);
+        playertest::setTextLook(second->box);
+        second->host.bindAll(second->player);
         second->player.LoadFromFile(scratch.file(name).c_str());
         return second;
     }
     // The second program's save, from the same capture as the first one's.
-    std::vector<std::uint8_t> saveAgain(SecondProgram& second) {
-        second.box.CopyImage(second.player.MsgSurface, player->MsgSurface);
-        const std::string path = scratch.file("again.sav");
-        second.player.SaveToFile(path.c_str(), nullptr);
-        return plat::readWholeFile(path);
+    std::vector<std::uint8_t> saveAgain(SecondPlayer& second) {
+        return second.saveFromCaptureOf(*player, scratch.file("again.sav"));
     }
 
     bool areaIs(int x, int y, int w, int h, Pixel want) {
@@ -138,10 +85,6 @@ protected:
                 if (screenAt(x + c, y + r) != want) return false;
         return true;
     }
-
-    plat::RecordingDialogs dialogs;
-    plat::ScopedDialogs scopedDialogs {dialogs};
-    playertest::TickDriver driver {*player, clock, host};
 };
 
 // ----- after a transition ---------------------------------------------------
@@ -211,7 +154,7 @@ TEST_F(ScreenRestore, ALoadedGameShowsTheSavedScreenAndSavesTheSameFile) {
         // The wait icons come back with the wait's next step.
         driver.run(". .");
         second->driver.run(". .");
-        EXPECT_TRUE(screenOf(second->box) == screenOf(box));
+        EXPECT_TRUE(second->screen() == screenBytes(*box.BackBuffer));
         EXPECT_TRUE(saveAgain(*second) == file);
     }
 }
@@ -316,7 +259,7 @@ TEST_F(ScreenRestore, ScriptMenuAComesBackAsItWasAndClosingItLeavesThePicture) {
         EXPECT_EQ(second->player.MenuA, nullptr);
         EXPECT_EQ(screenAt(130, 225), pixel(kPicture));
         EXPECT_EQ(screenAt(250, 280), pixel(kPicture));
-        EXPECT_TRUE(screenOf(second->box) == screenOf(box));
+        EXPECT_TRUE(second->screen() == screenBytes(*box.BackBuffer));
     }
 }
 

@@ -1,10 +1,12 @@
 // The player with the game's layouts, a palette whose entries tell their
 // index apart, fake or real fonts, and the "CURSOR" animation set; plus the
-// record steps and the tick work the text tests drive directly.
+// record steps and the tick work the text tests drive directly; and the same
+// player driven through assembled scripts and frame ticks.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graphics/tanmr.h"
@@ -12,10 +14,17 @@
 #include "player/strings.h"
 #include "tests/graphics/textdraw_fixture.h"
 #include "tests/player/player_fixture.h"
+#include "tests/player/tick_driver.h"
 #include "tests/player/window_layouts.h"
 #include "tools/balwriter.h"
+#include "tools/scriptasm.h"
 
 namespace playertest {
+
+// Text the tests type.
+inline const std::string kKan = "\x8A\xBF";             // 漢
+inline const std::string kJi = "\x8E\x9A";              // 字
+inline const std::string kKana = "\x82\xA9\x82\xC8";  // かな
 
 // Installs the fake font service, or keeps the system's (the IPA fonts).
 struct FontSetup {
@@ -52,13 +61,18 @@ inline void setTestPalette(TDIBBox& box) {
     }
 }
 
+// The text look the tests read: the test palette, anti-aliased glyphs, no outline.
+inline void setTextLook(TDIBBox& box) {
+    setTestPalette(box);
+    box.AntiAliasText = true;
+    box.TextOutline = false;
+}
+
 template <bool RealFonts>
 class TextFixtureT : public FontSetup, public PlayerFixture {
 protected:
     TextFixtureT() : FontSetup(RealFonts) {
-        setTestPalette(box);
-        box.AntiAliasText = true;
-        box.TextOutline = false;
+        setTextLook(box);
         addGameLayouts(box, scratch);
         host.bindAll(*player);
     }
@@ -144,5 +158,32 @@ protected:
 
 using TextFixture = TextFixtureT<false>;
 using RealTextFixture = TextFixtureT<true>;
+
+// The text fixture running assembled scripts, frame by frame through the driver.
+class ScriptedTextFixture : public TextFixture {
+protected:
+    // Assembles each source as its entry; starts a game at the first.
+    void runScripts(const std::vector<std::pair<std::string, std::string>>& entries) {
+        for (const auto& [entry, source] : entries) {
+            const tools::AssembledScript s = tools::assembleScript(source);
+            ASSERT_TRUE(s.ok()) << entry << " " << s.errorLine << ": " << s.error;
+            scenario.add(entry, s.bytes);
+        }
+        installScenario();
+        startGame(entries.front().first);
+    }
+    // Assembles source as the entry "main" and starts a game there.
+    void runScript(const std::string& source) { runScripts({{"main", source}}); }
+    // Starts a game at entry, with text typed at once.
+    void startGame(const std::string& entry) {
+        player->StartScenario(entry.c_str());
+        player->SetTextSpeed(0);
+        player->SetAutoTextSpeed(0);
+    }
+    // Frames until the state is want; fails the test when it never comes.
+    void runUntil(int want) { ASSERT_GT(driver.runUntil(want, 200), 0) << "state " << player->State; }
+
+    TickDriver driver {*player, clock, host};
+};
 
 }  // namespace playertest

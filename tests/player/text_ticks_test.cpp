@@ -7,44 +7,24 @@
 
 #include "graphics/tmenuman.h"
 #include "tests/player/text_fixture.h"
-#include "tests/player/tick_driver.h"
 #include "tools/imagerecord.h"
 #include "tools/mbfwriter.h"
-#include "tools/scriptasm.h"
 
 namespace {
 
+using playertest::kJi;
+using playertest::kKan;
 using playertest::kLayoutEvent;
 using playertest::kLayoutEventName;
 using texttest::Pixel;
 
-const std::string kKan = "\x8A\xBF";  // 漢
-const std::string kJi = "\x8E\x9A";   // 字
-
-class TextTicks : public playertest::TextFixture {
+class TextTicks : public playertest::ScriptedTextFixture {
 protected:
     const Pixel kFrame = frameColour();
     const Pixel kBlack {0, 0, 0};
 
-    // Assembles source as the entry "main" and starts a game there.
-    void runScript(const std::string& source) {
-        const tools::AssembledScript s = tools::assembleScript(source);
-        ASSERT_TRUE(s.ok()) << s.errorLine << ": " << s.error;
-        scenario.add("main", s.bytes);
-        installScenario();
-        player->StartScenario("main");
-        player->SetTextSpeed(0);
-        player->SetAutoTextSpeed(0);
-    }
-    // Frames until the state is want; fails the test when it never comes.
-    void runUntil(int want) { ASSERT_GT(driver.runUntil(want, 200), 0) << "state " << player->State; }
-
     // The first cell of the event window's line row, in colour 15 over the frame.
     bool textInEventRow(int row) { return screenAt(266 + 10, 470 + row * 26 + 8) == blendOver(15, 252, kFrame); }
-
-    plat::RecordingDialogs dialogs;
-    plat::ScopedDialogs scopedDialogs {dialogs};
-    playertest::TickDriver driver {*player, clock, host};
 };
 
 // ----- the window redraw at a transition's end ------------------------------

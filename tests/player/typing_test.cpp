@@ -6,13 +6,12 @@
 
 namespace {
 
+using playertest::kJi;
+using playertest::kKan;
+using playertest::kKana;
 using playertest::RealTextFixture;
 using playertest::TextFixture;
 using texttest::Pixel;
-
-const std::string kKan = "\x8A\xBF";   // 漢
-const std::string kJi = "\x8E\x9A";    // 字
-const std::string kKana = "\x82\xA9\x82\xC8";  // かな
 
 class Typing : public TextFixture {
 protected:
