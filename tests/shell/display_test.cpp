@@ -13,12 +13,6 @@ protected:
         form->FormShow();
         window.calls.clear();
     }
-    void altEnter() {
-        int key = plat::vk::Return;
-        TShiftState alt;
-        alt.Alt = true;
-        form->FormKeyDown(key, alt);
-    }
     std::unique_ptr<TMainForm> form;
 };
 
@@ -132,25 +126,23 @@ TEST_F(Display, TheFirstDeactivationAfterEnteringOnlyEndsTheSwitch) {
 
 TEST_F(Display, AltEnterSwitchesAndPausesForASecond) {
     clock.Sleeps.clear();
-    altEnter();
+    altEnter(*form);
     EXPECT_TRUE(form->FullScreen);
-    altEnter();
+    altEnter(*form);
     EXPECT_FALSE(form->FullScreen);
     EXPECT_EQ(clock.Sleeps, (std::vector<std::uint32_t> {1000, 1000}));
     // Enter alone, or Alt with another key, switches nothing.
-    int key = plat::vk::Return;
-    form->FormKeyDown(key, TShiftState {});
-    key = 'A';
+    key(*form, plat::vk::Return);
     TShiftState alt;
     alt.Alt = true;
-    form->FormKeyDown(key, alt);
+    key(*form, 'A', alt);
     EXPECT_FALSE(form->FullScreen);
 }
 
 TEST_F(Display, AltEnterDuringAMovieChangesNothing) {
     form->Box->MoviePlaying = true;
     clock.Sleeps.clear();
-    altEnter();
+    altEnter(*form);
     EXPECT_FALSE(form->FullScreen);
     EXPECT_TRUE(clock.Sleeps.empty());
     form->Box->MoviePlaying = false;

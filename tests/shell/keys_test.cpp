@@ -6,21 +6,12 @@
 #include "player/scnplay.h"
 #include "screens_fixture.h"
 #include "shell/savepanel.h"
-#include "shell/strings.h"
 
 namespace shelltest {
 namespace {
 
 class Keys : public ScreensFixture {
 protected:
-    void key(int code, TShiftState shift = {}) { form->FormKeyDown(code, shift); }
-    void keyUp(int code, TShiftState shift = {}) { form->FormKeyUp(code, shift); }
-    void altEnter() {
-        TShiftState alt;
-        alt.Alt = true;
-        key(plat::vk::Return, alt);
-    }
-
     bool waiting() const {
         const int state = form->Player->State;
         return state == psLineWait || state == psPageWait;
@@ -33,16 +24,11 @@ protected:
     // Enter through the pages until the choices stand.
     void toChoice() {
         for (int i = 0; i < 600 && form->Player->State != psMenuWait; ++i) {
-            if (waiting()) key(plat::vk::Return);
+            if (waiting()) key(*form, plat::vk::Return);
             frame();
         }
         ASSERT_EQ(form->Player->State, psMenuWait);
         ASSERT_EQ(form->Player->Choices.size(), 2u);
-    }
-    void openToTitleDialog() {
-        form->DialogKind = dkToTitle;
-        form->OpenDialog(shell_text::kToTitleDialogPack);
-        ASSERT_TRUE(form->Dialog);
     }
 };
 
@@ -56,18 +42,10 @@ struct Cover {
 TEST_F(Keys, ThePlayerActsOnKeysOnlyWhileNothingCoversIt) {
     const Cover covers[] = {
         {"system menu", [](TMainForm& f) { f.OpenSysMenu(); }, [](TMainForm& f) { f.CloseSysMenu(true); }},
-        {"back-to-title dialog",
-         [](TMainForm& f) {
-             f.DialogKind = dkToTitle;
-             f.OpenDialog(shell_text::kToTitleDialogPack);
-         },
-         [](TMainForm& f) { f.CloseDialog(); }},
+        {"back-to-title dialog", openToTitleDialog, [](TMainForm& f) { f.CloseDialog(); }},
         {"settings screen", [](TMainForm& f) { f.OpenSettings(); }, [](TMainForm& f) { f.CloseSettings(); }},
         {"load screen", [](TMainForm& f) { f.OpenSavePanel(false); },
-         [](TMainForm& f) {
-             int escape = plat::vk::Escape;
-             f.FormKeyDown(escape, {});
-         }},
+         [](TMainForm& f) { key(f, plat::vk::Escape); }},
         {"history view", [](TMainForm& f) { f.ToggleHistory(); }, [](TMainForm& f) { f.ToggleHistory(); }},
     };
     for (const Cover& c : covers) {
@@ -82,17 +60,17 @@ TEST_F(Keys, ThePlayerActsOnKeysOnlyWhileNothingCoversIt) {
         c.open(*form);
         ASSERT_FALSE(form->ShellState == ssPlaying && !form->Player->Paused) << "nothing was opened";
         const auto covered = screenBytes();
-        for (const int code : {plat::vk::Return, plat::vk::Space, plat::vk::Control}) key(code);
+        for (const int code : {plat::vk::Return, plat::vk::Space, plat::vk::Control}) key(*form, code);
         EXPECT_EQ(form->Player->State, state);
         EXPECT_EQ(form->Player->ScriptPos, pos);
         EXPECT_FALSE(form->Player->SkipOn) << "Ctrl reached the player";
         EXPECT_TRUE(screenBytes() == covered) << "a key drew behind the cover";
-        keyUp(plat::vk::Control);
+        keyUp(*form, plat::vk::Control);
         c.close(*form);
         ASSERT_EQ(form->ShellState, ssPlaying);
         ASSERT_FALSE(form->Player->Paused);
         // Uncovered, the same key ends the wait.
-        key(plat::vk::Return);
+        key(*form, plat::vk::Return);
         EXPECT_NE(form->Player->State, state);
     }
 }
@@ -100,9 +78,9 @@ TEST_F(Keys, ThePlayerActsOnKeysOnlyWhileNothingCoversIt) {
 TEST_F(Keys, ADialogOverTheChoicesKeepsTheirKeys) {
     ASSERT_NO_FATAL_FAILURE(toGame());
     ASSERT_NO_FATAL_FAILURE(toChoice());
-    ASSERT_NO_FATAL_FAILURE(openToTitleDialog());
+    ASSERT_NO_FATAL_FAILURE(openToTitleDialog(*form));
     const auto covered = screenBytes();
-    for (const int code : {plat::vk::Down, plat::vk::Down, plat::vk::Return, plat::vk::Numpad0}) key(code);
+    for (const int code : {plat::vk::Down, plat::vk::Down, plat::vk::Return, plat::vk::Numpad0}) key(*form, code);
     frame(3);
     EXPECT_EQ(form->Player->FocusedChoice, nullptr) << "a choice behind the dialog took the focus";
     EXPECT_EQ(form->Player->State, psMenuWait);
@@ -110,9 +88,9 @@ TEST_F(Keys, ADialogOverTheChoicesKeepsTheirKeys) {
     clickItem(*form->Dialog, "NO");
     ASSERT_FALSE(form->Dialog);
     EXPECT_EQ(form->Player->State, psMenuWait) << "no branch was taken under the dialog";
-    key(plat::vk::Down);
+    key(*form, plat::vk::Down);
     EXPECT_NE(form->Player->FocusedChoice, nullptr);
-    key(plat::vk::Return);
+    key(*form, plat::vk::Return);
     EXPECT_NE(form->Player->State, psMenuWait);
 }
 
@@ -120,10 +98,10 @@ TEST_F(Keys, ReleasingCtrlUnderADialogEndsTheCtrlSkip) {
     ASSERT_NO_FATAL_FAILURE(toGame());
     ASSERT_NO_FATAL_FAILURE(toWait());
     form->Player->SkipRead = false;  // skip everything, read or not
-    key(plat::vk::Control);
+    key(*form, plat::vk::Control);
     ASSERT_TRUE(form->Player->SkipOn);
-    ASSERT_NO_FATAL_FAILURE(openToTitleDialog());
-    keyUp(plat::vk::Control);
+    ASSERT_NO_FATAL_FAILURE(openToTitleDialog(*form));
+    keyUp(*form, plat::vk::Control);
     EXPECT_FALSE(form->Player->SkipOn);
 }
 
@@ -132,18 +110,18 @@ TEST_F(Keys, AltEnterSwitchesTheModeAndNothingElse) {
     ASSERT_NO_FATAL_FAILURE(toWait());
     const int state = form->Player->State;
     const int pos = form->Player->ScriptPos;
-    altEnter();
+    altEnter(*form);
     EXPECT_TRUE(form->FullScreen);
-    altEnter();
+    altEnter(*form);
     EXPECT_FALSE(form->FullScreen);
     EXPECT_EQ(form->Player->State, state) << "Alt+Enter advanced the text";
     EXPECT_EQ(form->Player->ScriptPos, pos);
 
     // At the choices a focused one is not taken.
     ASSERT_NO_FATAL_FAILURE(toChoice());
-    key(plat::vk::Down);
+    key(*form, plat::vk::Down);
     ASSERT_NE(form->Player->FocusedChoice, nullptr);
-    altEnter();
+    altEnter(*form);
     EXPECT_TRUE(form->FullScreen);
     EXPECT_EQ(form->Player->State, psMenuWait);
     EXPECT_NE(form->Player->FocusedChoice, nullptr);

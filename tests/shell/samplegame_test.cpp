@@ -342,12 +342,9 @@ TEST_F(SampleLooks, TheSelectedSlotShowsItsThumbnail) {
     toGame();
     // Save into the first slot, then open the load screen, which selects it.
     form->OpenSavePanel(true);
-    int key = plat::vk::Down;
-    form->FormKeyDown(key, {});
-    key = plat::vk::Return;
-    form->FormKeyDown(key, {});
-    key = plat::vk::Escape;
-    form->FormKeyDown(key, {});
+    key(*form, plat::vk::Down);
+    key(*form, plat::vk::Return);
+    key(*form, plat::vk::Escape);
     form->OpenSavePanel(false);
     ASSERT_TRUE(form->SavePanel->IsOpen());
     ASSERT_EQ(form->SavePanel->Selected, 0);

@@ -21,6 +21,7 @@
 #include "platform/gamewindow.h"
 #include "platform/random.h"
 #include "shell/mainform.h"
+#include "shell/strings.h"
 #include "tools/arcwriter.h"
 #include "tools/imagerecord.h"
 #include "tools/scratch.h"
@@ -71,6 +72,22 @@ inline std::vector<std::uint8_t> smallPicture(int w, int h, int bits = 24, int x
     plat::ByteWriter out;
     tools::writeBM(out, p);
     return out.take();
+}
+
+// Keys through the form's own handlers.
+inline void key(TMainForm& form, int code, TShiftState shift = {}) { form.FormKeyDown(code, shift); }
+inline void keyUp(TMainForm& form, int code, TShiftState shift = {}) { form.FormKeyUp(code, shift); }
+inline void altEnter(TMainForm& form) {
+    TShiftState alt;
+    alt.Alt = true;
+    key(form, plat::vk::Return, alt);
+}
+
+// The back-to-title question opened over whatever the form shows.
+inline void openToTitleDialog(TMainForm& form) {
+    form.DialogKind = dkToTitle;
+    form.OpenDialog(shell_text::kToTitleDialogPack);
+    ASSERT_TRUE(form.Dialog);
 }
 
 class ShellFixture : public ::testing::Test {

@@ -4,7 +4,6 @@
 
 #include "player/scnplay.h"
 #include "screens_fixture.h"
-#include "shell/strings.h"
 #include "tools/moviewriter.h"
 
 namespace shelltest {
@@ -156,9 +155,7 @@ TEST_F(Title, WhileADialogIsUpTheGameWaitsAndTheButtonsDoNotReact) {
     toGame();
     const int pos = form->Player->ScriptPos;
     const bool paused = form->Player->Paused;
-    form->DialogKind = dkToTitle;
-    form->OpenDialog(shell_text::kToTitleDialogPack);
-    ASSERT_TRUE(form->Dialog);
+    ASSERT_NO_FATAL_FAILURE(openToTitleDialog(*form));
     EXPECT_TRUE(form->Player->Paused);
     EXPECT_TRUE(form->WinMenu->Locked);
     EXPECT_TRUE(form->SysMenu->Locked);
@@ -176,8 +173,7 @@ TEST_F(Title, WhileADialogIsUpTheGameWaitsAndTheButtonsDoNotReact) {
 
 TEST_F(Title, BackToTitlesYesEndsTheScenarioAndShowsTheTitleWithoutTheMovie) {
     toGame();
-    form->DialogKind = dkToTitle;
-    form->OpenDialog(shell_text::kToTitleDialogPack);
+    ASSERT_NO_FATAL_FAILURE(openToTitleDialog(*form));
     clickItem(*form->Dialog, "YES");
     EXPECT_FALSE(form->Dialog);
     EXPECT_EQ(form->ShellState, ssTitle);

@@ -97,6 +97,17 @@ const std::string kProgram = TOVAN_PROGRAM;
 const std::string kSample = TOVAN_SAMPLE_DIR;
 const char kCaptionUtf8[] = "『そよかぜトヴァン』・体験版";
 
+// The environment the game runs in under the X server, with its one-copy lock
+// in the runtime directory. The X11 and GL driver libraries that SDL loads
+// keep allocations until the process ends, some from modules already
+// unloaded, which no suppression can name (as in the window suite): the leak
+// check of these runs is off. The program's own teardown is leak-checked
+// in-process by Startup.TheSampleGameStartsWithoutAMessage.
+std::vector<std::string> gameEnvironment(const std::string& runtime) {
+    return {"XDG_RUNTIME_DIR=" + runtime, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+            "ASAN_OPTIONS=detect_leaks=0"};
+}
+
 TEST(Program, ASecondCopyEndsAtOnceWithOne) {
     tools::ScratchDir runtime;
     const plat::InstanceLock first("TOVAN-Vellomaris", runtime.path());
@@ -111,13 +122,7 @@ TEST(Program, RunsTheSampleGameAndQuitsThroughTheCloseQuestion) {
     auto x = plat::XDriver::connect();
     ASSERT_NE(x, nullptr);
     tools::ScratchDir runtime;
-    // The X11 and GL driver libraries that SDL loads keep allocations until
-    // the process ends, some from modules already unloaded, which no
-    // suppression can name (as in the window suite): the leak check of this
-    // run is off. The program's own teardown is leak-checked in-process by
-    // Startup.TheSampleGameStartsWithoutAMessage.
-    Child game({kProgram, kSample}, {"XDG_RUNTIME_DIR=" + runtime.path(), "SDL_VIDEODRIVER=x11",
-                                     "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"});
+    Child game({kProgram, kSample}, gameEnvironment(runtime.path()));
     ASSERT_TRUE(game.started());
 
     plat::XDriver::WindowId main = 0;
@@ -246,8 +251,15 @@ constexpr Place kMessageFrame {200, 590};
 constexpr Rgb kRoomFloor {120, 80, 50};
 
 bool bluish(Rgb c) { return c.b > c.r + 40; }
+// The garden's green lawn.
+bool lawnAt(Rgb c) { return c.g > c.r + 50 && c.g > c.b + 50; }
 // The translucent dark frame over the room's floor.
 bool messageWindowAt(Rgb c) { return c.r < 80 && c.b > c.r; }
+// The title's start button stands, lit by the pointer or not.
+bool titleMenuUp(const Shot& s) {
+    const Rgb start = s.at(kTitleStartFill.x, kTitleStartFill.y);
+    return near(start, kButtonNormal) || near(start, kButtonFocus);
+}
 
 // No window of the game is left on the screen, its boxes' included (a
 // program that just ended may still have some going).
@@ -263,9 +275,7 @@ public:
     // when empty.
     explicit RunningProgram(const std::string& runtime)
         : x_(plat::XDriver::connect()),
-          game_({kProgram, kSample},
-                {"XDG_RUNTIME_DIR=" + (runtime.empty() ? runtime_.path() : runtime), "SDL_VIDEODRIVER=x11",
-                 "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"}) {}
+          game_({kProgram, kSample}, gameEnvironment(runtime.empty() ? runtime_.path() : runtime)) {}
 
     // The main window found and placed; false when it never came.
     bool open() {
@@ -359,8 +369,11 @@ public:
     }
 
     // Real keys into the game's window: it is given the keyboard first
-    // (where no window manager does it).
-    void focus() { x_->focus(main_); }
+    // (where no window manager does it), and a moment to take it.
+    void focus() {
+        x_->focus(main_);
+        std::this_thread::sleep_for(200ms);
+    }
     void tapKey(std::string_view name) { x_->tapKey(name); }
     void tapChord(std::initializer_list<std::string_view> names) { x_->tapChord(names); }
 
@@ -375,10 +388,7 @@ private:
 // From the title's start button to the first line of the game.
 void startFromTheTitle(RunningProgram& run) {
     ASSERT_TRUE(run.open()) << "the window never appeared";
-    ASSERT_TRUE(run.shows([](const Shot& s) {
-        return near(s.at(kTitleStartFill.x, kTitleStartFill.y), kButtonNormal) ||
-               near(s.at(kTitleStartFill.x, kTitleStartFill.y), kButtonFocus);
-    })) << "the title menu never appeared";
+    ASSERT_TRUE(run.shows(titleMenuUp)) << "the title menu never appeared";
     ASSERT_TRUE(run.press(kTitleStart, kTitleStartFill)) << "the start button never took the focus";
     // The message window comes over the room, and its first line is typed.
     ASSERT_TRUE(run.shows([](const Shot& s) {
@@ -398,6 +408,14 @@ bool toTheChoices(RunningProgram& run) {
         30s);
 }
 
+// The window's menu button, the system menu's title item, and its question.
+void askBackToTitle(RunningProgram& run) {
+    ASSERT_TRUE(run.press(kWinMenuButton, kWinMenuButtonFill)) << "the menu button never took the focus";
+    ASSERT_TRUE(run.showsAt(kSysMenuPanel, kPanelInside)) << "the system menu never opened";
+    ASSERT_TRUE(run.press(kSysToTitle, kSysToTitleFill)) << "the title item never took the focus";
+    ASSERT_TRUE(run.showsAt(kDialogPanel, kPanelInside)) << "no question before going back to the title";
+}
+
 TEST(Program, PlaysFromTheTitleThroughAChoiceAndQuitsThroughTheCloseQuestion) {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
     RunningProgram run;
@@ -412,8 +430,7 @@ TEST(Program, PlaysFromTheTitleThroughAChoiceAndQuitsThroughTheCloseQuestion) {
         [&] {
             const Shot s = run.shot();
             if (!s.valid()) return false;
-            const Rgb lawn = s.at(kLawn.x, kLawn.y);
-            if (lawn.g > lawn.r + 50 && lawn.g > lawn.b + 50) return true;
+            if (lawnAt(s.at(kLawn.x, kLawn.y))) return true;
             if (bluish(s.at(kChoiceGardenInside.x, kChoiceGardenInside.y))) {
                 run.clickAt(kChoiceGarden);
                 std::this_thread::sleep_for(300ms);
@@ -473,10 +490,7 @@ TEST(Program, ChangesTheTextSpeedFromTheSystemMenuAndGoesBackToTheTitle) {
     ASSERT_TRUE(run.showsAt(kWinMenuButtonFill, kButtonNormal)) << "the game did not come back";
 
     // The system menu's title item asks; yes goes back to the title.
-    ASSERT_TRUE(run.press(kWinMenuButton, kWinMenuButtonFill)) << "the menu button never took the focus";
-    ASSERT_TRUE(run.showsAt(kSysMenuPanel, kPanelInside)) << "the system menu never opened again";
-    ASSERT_TRUE(run.press(kSysToTitle, kSysToTitleFill)) << "the title item never took the focus";
-    ASSERT_TRUE(run.showsAt(kDialogPanel, kPanelInside)) << "no question before going back to the title";
+    ASSERT_NO_FATAL_FAILURE(askBackToTitle(run)) << "the second time";
     ASSERT_TRUE(run.press(kDialogYes, kDialogYesFill)) << "the yes button never took the focus";
     run.moveTo(kAside);
     ASSERT_TRUE(run.showsAt(kTitleStartFill, kButtonNormal)) << "the title never came back";
@@ -520,8 +534,7 @@ TEST(Program, ADamagedScenarioArchiveEndsTheStartWithTheReinstallMessage) {
     for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<std::uint8_t>(i * 151 + 7);
     data.write("TovanTrial.SCB", noise);
     data.write("TovanTrial.ARC", noise);
-    Child game({kProgram, data.path()}, {"XDG_RUNTIME_DIR=" + runtime.path(), "SDL_VIDEODRIVER=x11",
-                                         "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"});
+    Child game({kProgram, data.path()}, gameEnvironment(runtime.path()));
     ASSERT_TRUE(game.started());
     plat::XDriver::WindowId box = 0;
     ASSERT_TRUE(eventually(
@@ -549,10 +562,7 @@ TEST(Program, FullScreenAndBackWithoutAWindowManagerKeepTheWindowAndThePointer) 
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
     RunningProgram run;
     ASSERT_TRUE(run.open()) << "the window never appeared";
-    ASSERT_TRUE(run.shows([](const Shot& s) {
-        return near(s.at(kTitleStartFill.x, kTitleStartFill.y), kButtonNormal) ||
-               near(s.at(kTitleStartFill.x, kTitleStartFill.y), kButtonFocus);
-    })) << "the title menu never appeared";
+    ASSERT_TRUE(run.shows(titleMenuUp)) << "the title menu never appeared";
     const auto before = run.geometry();
     ASSERT_TRUE(before);
 
@@ -609,17 +619,13 @@ TEST(Program, KeysInTheBackToTitleDialogChangeNothingBehindIt) {
 
     // The system menu's title item asks over the choices.
     run.moveTo(kAside);
-    ASSERT_TRUE(run.press(kWinMenuButton, kWinMenuButtonFill)) << "the menu button never took the focus";
-    ASSERT_TRUE(run.showsAt(kSysMenuPanel, kPanelInside)) << "the system menu never opened";
-    ASSERT_TRUE(run.press(kSysToTitle, kSysToTitleFill)) << "the title item never took the focus";
-    ASSERT_TRUE(run.showsAt(kDialogPanel, kPanelInside)) << "no question before going back to the title";
+    ASSERT_NO_FATAL_FAILURE(askBackToTitle(run));
     std::this_thread::sleep_for(300ms);
     const Shot asked = run.shot();
     ASSERT_TRUE(asked.valid());
 
     // Down would focus a choice behind the dialog, Return would take it.
     run.focus();
-    std::this_thread::sleep_for(200ms);
     run.tapKey("Down");
     run.tapKey("Return");
     std::this_thread::sleep_for(1s);
@@ -636,7 +642,6 @@ TEST(Program, KeysInTheBackToTitleDialogChangeNothingBehindIt) {
     ASSERT_TRUE(bluish(run.shot().at(kChoiceGardenInside.x, kChoiceGardenInside.y)))
         << "a choice was taken under the dialog";
     run.focus();
-    std::this_thread::sleep_for(200ms);
     run.tapKey("Down");
     run.tapKey("Return");
     EXPECT_TRUE(run.shows([](const Shot& s) { return !bluish(s.at(kChoiceGardenInside.x, kChoiceGardenInside.y)); }))
@@ -650,10 +655,8 @@ int lawnPixels(const Shot& s) {
     if (s.pixels.size() < static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height) * 3u) return 0;
     int count = 0;
     for (int y = 0; y < s.height; ++y)
-        for (int x = 0; x < s.width; ++x) {
-            const Rgb c = s.at(x, y);
-            if (c.g > c.r + 50 && c.g > c.b + 50) ++count;
-        }
+        for (int x = 0; x < s.width; ++x)
+            if (lawnAt(s.at(x, y))) ++count;
     return count;
 }
 
@@ -730,13 +733,11 @@ TEST(Program, AQuickAltEnterSwitchesTheModeAndTakesNoChoice) {
     };
 
     run.focus();
-    std::this_thread::sleep_for(200ms);
     run.tapChord({"Alt_L", "Return"});
     ASSERT_TRUE(sized(screen.width, screen.height)) << "Alt+Enter did not make the window full screen";
     ASSERT_TRUE(noGarden()) << "Alt+Enter took the focused choice";
 
     run.focus();
-    std::this_thread::sleep_for(200ms);
     run.tapChord({"Alt_L", "Return"});
     ASSERT_TRUE(sized(800, 600)) << "a second Alt+Enter did not bring the window back";
     ASSERT_TRUE(noGarden()) << "the second Alt+Enter took the focused choice";
